@@ -1,0 +1,104 @@
+// nimbo: one binary for the window, the headless runs, screenshots and the sound export.
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "app/options.h"
+#include "audio/AudioExport.h"
+#include "bridge/OrvikBridge.h"
+#include "game/GameManager.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/input_script.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/loop.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "platform/sdl/sdl_backend.h"
+#include "scene/NimboScene.h"
+
+int main(int argc, char** argv) {
+  AppOptions opt;
+  std::string error;
+  if (!ParseOptions(argc, argv, opt, error)) {
+    std::fprintf(stderr, "nimbo: %s\n%s", error.c_str(), UsageText());
+    return 2;
+  }
+  if (opt.mode == AppOptions::Mode::Help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (opt.mode == AppOptions::Mode::Version) {
+    std::printf("nimbo %s\n", NIMBO_VERSION);
+    return 0;
+  }
+  if (opt.mode == AppOptions::Mode::ExportSounds) return ExportSounds(opt.exportDir);
+
+  Host::SetMobile(opt.mobile);
+  Host::SetLanguage(opt.lang.empty() ? Host::LanguageFromEnvironment() : opt.lang);
+  if (opt.seed) Random::Seed(*opt.seed);
+  else Random::Seed(std::random_device{}());
+  Prefs::SetBackend(std::make_unique<FolderPrefs>(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir));
+  bool headless = opt.mode == AppOptions::Mode::Headless;
+  // Scripts may drive any device; a window starts with a keyboard and a mouse and gains a
+  // touchscreen at the first touch.
+  InputSystem::SetDevices(true, headless || opt.mobile, true);
+
+  InputScript script;
+  if (!opt.inputFile.empty() && !script.Load(opt.inputFile, error)) {
+    std::fprintf(stderr, "nimbo: %s\n", error.c_str());
+    return 2;
+  }
+
+  Scene scene;
+  NimboSceneOptions sceneOpt;
+  sceneOpt.fontDir = opt.fontDir.empty() ? NIMBO_FONT_DIR : opt.fontDir;
+  sceneOpt.autoplay = opt.autoplay;
+  NimboScene world = BuildNimboScene(scene, sceneOpt);
+
+  int runIndex = 0;
+  world.game->onRunEnded = [&runIndex](const GameManager& gm) {
+    std::printf("%s\n", RunReportJson(gm, ++runIndex).c_str());
+    std::fflush(stdout);
+  };
+  auto& hooks = FrameLoop::hooks();
+  hooks.focus = [&scene](bool focused) {
+    Application::isFocused = focused;
+    scene.SendFocus(focused);
+  };
+  hooks.appPause = [&scene](bool paused) { scene.SendPause(paused); };
+  hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
+  hooks.game = [](const std::string& action) { return NimboAction(action); };
+
+  InputScript* sp = opt.inputFile.empty() ? nullptr : &script;
+  switch (opt.mode) {
+    case AppOptions::Mode::Headless: {
+      HeadlessOptions h;
+      h.frames = opt.frames >= 0 ? opt.frames : 600;
+      h.width = opt.width;
+      h.height = opt.height;
+      h.script = sp;
+      RunHeadless(scene, h);
+      return 0;
+    }
+    case AppOptions::Mode::Screenshot: {
+      ScreenshotOptions s;
+      s.width = opt.width;
+      s.height = opt.height;
+      s.frames = opt.frames >= 0 ? opt.frames : 180;
+      s.script = sp;
+      s.file = opt.screenshotFile;
+      return RunScreenshot(scene, s);
+    }
+    default: {
+      WindowOptions w;
+      w.width = opt.width;
+      w.height = opt.height;
+      w.script = sp;
+      w.frames = opt.frames;
+      return RunWindow(scene, w);
+    }
+  }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct AppOptions {
+  enum class Mode { Window, Headless, Screenshot, ExportSounds, Help, Version } mode = Mode::Window;
+  int64_t frames = -1;  // -1: the mode's default
+  std::optional<uint64_t> seed;
+  std::string inputFile;
+  std::string dataDir;
+  std::string lang;
+  bool mobile = false;
+  bool autoplay = false;
+  std::string screenshotFile;
+  int width = 1280, height = 720;
+  std::string exportDir;
+  std::string fontDir;
+};
+
+// False with a message when the arguments cannot be read.
+bool ParseOptions(int argc, char** argv, AppOptions& out, std::string& error);
+const char* UsageText();

@@ -1,0 +1,29 @@
+#include "platform/headless/headless.h"
+
+#include "platform/headless/input_script.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/loop.h"
+#include "platform/scene.h"
+
+int64_t RunHeadless(Scene& scene, const HeadlessOptions& opt) {
+  Screen::SetSize(opt.width, opt.height);
+  constexpr float kStep = 1.0f / 60.0f;
+  int64_t f = 0;
+  for (; f < opt.frames; ++f) {
+    bool go = true;
+    if (opt.script) go = opt.script->Apply(f);
+    FrameLoop::RunFrame(scene, kStep);
+    if (opt.script && opt.onShot)
+      for (auto& s : opt.script->shots) opt.onShot(s);
+    if (opt.onFrame && !opt.onFrame(f)) {
+      ++f;
+      break;
+    }
+    if (!go) {
+      ++f;
+      break;
+    }
+  }
+  return f;
+}

@@ -1,0 +1,48 @@
+#include "platform/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+std::string Host::LanguageFromEnvironment() {
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string s(v);
+    if (s == "C" || s == "POSIX") continue;
+    size_t cut = s.find_first_of("_.@-");
+    return s.substr(0, cut);
+  }
+  return "en";
+}
+
+const std::vector<std::string>& QualitySettings::names() {
+  static const std::vector<std::string> n = {"Mobile", "PC"};
+  return n;
+}
+
+void QualitySettings::SetQualityLevel(int index, bool) {
+  if (index >= 0 && index < static_cast<int>(names().size())) level_ = index;
+}
+
+bool QualitySettings::ShadowsEnabled() { return names()[level_] == "PC"; }
+
+std::vector<std::string>& Log::Captured() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void Log::Write(const std::string& line) {
+  if (capture) Captured().push_back(line);
+  if (!quiet) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
+
+void Log::WarnOnce(const std::string& key, const std::string& line) {
+  static std::set<std::string> said;
+  if (!said.insert(key).second) return;
+  std::fprintf(stderr, "nimbo: %s\n", line.c_str());
+}

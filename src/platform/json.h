@@ -1,0 +1,40 @@
+#pragma once
+// JSON for plain records: flat objects of integers, booleans, floats and texts. The writer
+// emits keys in the order they are written, with no whitespace; the reader accepts any JSON
+// object and reports type faults instead of throwing.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class JsonWriter {
+ public:
+  JsonWriter& Int(const char* key, int64_t v);
+  JsonWriter& Bool(const char* key, bool v);
+  JsonWriter& Float(const char* key, double v);
+  JsonWriter& Text(const char* key, const std::string& v);
+  std::string str() const { return out_ + "}"; }
+
+ private:
+  void Key(const char* key);
+  std::string out_ = "{";
+};
+
+class JsonReader {
+ public:
+  JsonReader();
+  ~JsonReader();
+  // False when the text is not JSON or not an object.
+  bool Parse(const std::string& text);
+  bool Has(const char* key) const;
+  // Each getter leaves `out` alone when the key is absent. It returns false when the key is
+  // there but holds the wrong type or a number that does not fit; true otherwise.
+  bool GetInt32(const char* key, int32_t& out) const;
+  bool GetBool(const char* key, bool& out) const;
+  bool GetFloat(const char* key, float& out) const;
+  bool GetText(const char* key, std::string& out) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

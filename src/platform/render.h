@@ -1,0 +1,197 @@
+#pragma once
+// Render data: what the game and the scene build, and what a renderer draws. Nothing here
+// touches a GPU; a renderer keeps its own objects and re-uploads whatever's version moved.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/scene.h"
+
+class Mesh {
+ public:
+  std::string name = "Mesh";
+  std::vector<Vec3> vertices;
+  std::vector<Vec3> normals;
+  std::vector<Vec2> uv;
+  std::vector<uint16_t> indices;  // 16-bit: at most 65,535 vertices
+  Bounds bounds;
+  // Rewritten often (segment dressing): the renderer keeps a streaming buffer for it.
+  bool dynamic = false;
+
+  // Empties the mesh, keeping the capacity of its arrays.
+  void Clear();
+  void RecalculateBounds();
+  // Bumped by every change; the renderer re-uploads when it moves.
+  void MarkChanged() { ++version; }
+  uint32_t version = 1;
+  // A renderer's handle, opaque to everyone else.
+  mutable uintptr_t gpu = 0;
+  mutable uint32_t gpuVersion = 0;
+};
+
+class Texture {
+ public:
+  Texture() = default;
+  Texture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, 0) {}
+  std::string name = "Texture";
+  int width = 0, height = 0;
+  // RGBA8, row 0 at the bottom.
+  std::vector<uint8_t> pixels;
+  bool bilinear = true;
+  bool repeat = false;
+  bool mipmaps = false;
+  void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // Uploads happen on the renderer's next frame; after that a non-readable texture frees its
+  // CPU copy.
+  void Apply(bool keepReadable = false) {
+    readable = keepReadable;
+    ++version;
+  }
+  bool readable = true;
+  uint32_t version = 1;
+  mutable uintptr_t gpu = 0;
+  mutable uint32_t gpuVersion = 0;
+  // The built-in 4x4 white texture.
+  static Texture* White();
+};
+
+enum class BlendMode : uint8_t { Opaque, Alpha, Additive };
+
+class Material {
+ public:
+  std::string name = "Material";
+  Color color = Color::White();
+  Texture* mainTexture = nullptr;
+  Vec2 textureScale{1.0f};
+  Color emission = Color::Clear();
+  BlendMode blend = BlendMode::Opaque;
+  bool unlit = false;     // ignores the lights (text, backdrop, sky)
+  bool fog = true;        // fades into the night with distance
+  bool doubleSided = false;
+  // Named colour properties: "_Color" is `color`, "_EmissionColor" is `emission`.
+  void SetColor(const std::string& property, const Color& c);
+  Color GetColor(const std::string& property) const;
+  bool HasColor(const std::string& property) const;
+};
+
+// The render-data owner: meshes, textures and materials live as long as the game.
+struct Assets {
+  static Mesh* NewMesh(const std::string& name);
+  static Texture* NewTexture(const std::string& name, int w, int h);
+  static Material* NewMaterial(const std::string& name);
+  static Material* CopyMaterial(const Material& from);
+  static void Reset();
+};
+
+class Renderer : public Component {
+ public:
+  Material* material = nullptr;
+  bool castShadows = true;
+  bool receiveShadows = true;
+};
+
+class MeshRenderer : public Renderer {
+ public:
+  Mesh* mesh = nullptr;
+};
+
+enum class TextAnchor : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlignment : uint8_t { Left, Center, Right };
+
+class Font;
+
+// Text in the node's x-y plane, reading correctly from its -z side. Glyphs are rasterised at
+// `fontSize` pixels and one pixel is `characterSize` / 10 world units, so a line of a 64 px
+// font at character size 0.13 stands about 0.83 units tall.
+class TextMesh : public Renderer {
+ public:
+  Font* font = nullptr;
+  std::string text;
+  int fontSize = 64;
+  float characterSize = 1.0f;
+  float lineSpacing = 1.0f;
+  TextAnchor anchor = TextAnchor::MiddleCenter;
+  TextAlignment alignment = TextAlignment::Center;
+  Color color = Color::White();
+  void Awake() override;
+};
+
+// A TrueType font whose glyph atlas grows on demand. Asking for characters that are not in
+// the atlas yet rebuilds it, and every rebuild is announced through TextureRebuilt.
+class Font {
+ public:
+  // Loads a TTF file; returns null when it cannot be read.
+  static std::unique_ptr<Font> Load(const std::string& path, const std::string& name);
+  ~Font();
+  std::string name;
+  // The font's own material, whose main texture is the atlas (alpha in every channel).
+  Material* material = nullptr;
+  Texture* texture() const { return atlas_; }
+
+  struct Glyph {
+    Vec2 uvMin, uvMax;   // atlas coordinates
+    Vec2 offset;         // from the pen position to the quad's lower-left, in pixels, y up
+    Vec2 size;           // quad size in pixels
+    float advance = 0;   // pen advance in pixels
+  };
+  // Makes sure every character of the UTF-8 text is in the atlas at this pixel size
+  // (a rebuild, announced, when some were missing).
+  void RequestCharacters(const std::string& utf8, int pixelSize, bool bold = false);
+  // The glyph of a code point at a pixel size; false when it was never requested.
+  bool GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
+  float Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const;
+  float Ascent(int pixelSize) const;
+  float Descent(int pixelSize) const;  // negative
+  float LineHeight(int pixelSize) const;
+  int rebuilds() const { return rebuilds_; }
+
+  static Event<Font*>& TextureRebuilt();
+
+  // Decodes one code point and advances i; invalid bytes yield U+FFFD.
+  static uint32_t NextCodepoint(const std::string& s, size_t& i);
+
+ private:
+  Font() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  Texture* atlas_ = nullptr;
+  int rebuilds_ = 0;
+  friend struct FontAccess;
+};
+
+class Camera : public Component {
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 400.0f;
+  Color background = Color(0.02f, 0.03f, 0.08f, 1);
+  // The screen's, unless a renderer draws to a target of another shape.
+  float aspect() const;
+  Mat4 ViewMatrix() const;
+  Mat4 ProjectionMatrix() const;
+  // Screen pixels, origin bottom-left; z is the distance in front of the camera (negative
+  // behind it).
+  Vec3 WorldToScreenPoint(const Vec3& world) const;
+  void Awake() override;
+  void OnDestroy() override;
+  static Camera* main();
+};
+
+class DirectionalLight : public Component {
+ public:
+  Color color = Color(0.75f, 0.8f, 1.0f, 1);
+  float intensity = 0.9f;
+  // The light shines along the node's forward axis.
+  void Awake() override;
+  void OnDestroy() override;
+  static DirectionalLight* main();
+};
+
+struct RenderSettings {
+  static inline Color ambient = Color(0.22f, 0.24f, 0.36f, 1);
+  static inline Color fogColor = Color(0.04f, 0.05f, 0.12f, 1);
+  static inline float fogStart = 60.0f;
+  static inline float fogEnd = 190.0f;
+};

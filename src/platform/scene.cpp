@@ -1,0 +1,167 @@
+#include "platform/scene.h"
+
+#include <algorithm>
+
+#include "platform/physics.h"
+
+Scene* Scene::current_ = nullptr;
+
+bool Component::IsActiveAndEnabled() const { return enabled && !destroyed_ && node_ && node_->ActiveInHierarchy(); }
+
+Node::Node(std::string n) : name(std::move(n)) {}
+Node::~Node() = default;
+
+Node* Node::CreateChild(const std::string& childName) {
+  auto child = std::make_unique<Node>(childName);
+  Node* raw = child.get();
+  raw->parent_ = this;
+  raw->scene_ = scene_;
+  children_.push_back(std::move(child));
+  childPtrs_.push_back(raw);
+  return raw;
+}
+
+Node* Node::FindChild(const std::string& childName) const {
+  for (auto* c : childPtrs_)
+    if (c->name == childName) return c;
+  return nullptr;
+}
+
+Mat4 Node::WorldMatrix() const {
+  Mat4 m = LocalMatrix();
+  for (const Node* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
+  return m;
+}
+
+Vec3 Node::Position() const {
+  if (!parent_) return localPosition;
+  return TransformPoint(parent_->WorldMatrix(), localPosition);
+}
+
+void Node::SetPosition(const Vec3& world) {
+  if (!parent_) {
+    localPosition = world;
+    return;
+  }
+  localPosition = TransformPoint(glm::inverse(parent_->WorldMatrix()), world);
+}
+
+Quat Node::Rotation() const {
+  Quat q = localRotation;
+  for (const Node* p = parent_; p; p = p->parent_) q = p->localRotation * q;
+  return q;
+}
+
+void Node::SetRotation(const Quat& world) {
+  Quat parentRot = parent_ ? parent_->Rotation() : Identity();
+  localRotation = glm::normalize(glm::inverse(parentRot) * world);
+}
+
+bool Node::ActiveInHierarchy() const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (!n->active_) return false;
+  return true;
+}
+
+void Node::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->node_ = this;
+  components_.push_back(std::move(c));
+  if (scene_) scene_->Register(raw);
+  raw->Awake();
+}
+
+Scene::Scene() : root_(std::make_unique<Node>("Root")) {
+  root_->scene_ = this;
+  current_ = this;
+}
+
+Scene::~Scene() {
+  for (auto* c : comps_)
+    if (!c->destroyed_) {
+      c->destroyed_ = true;
+      c->OnDestroy();
+    }
+  comps_.clear();
+  if (current_ == this) current_ = nullptr;
+}
+
+Node* Scene::CreateNode(const std::string& name, Node* parent) { return (parent ? parent : root_.get())->CreateChild(name); }
+
+static Node* FindIn(Node* n, const std::string& name) {
+  if (n->name == name) return n;
+  for (auto* c : n->children())
+    if (auto f = FindIn(c, name)) return f;
+  return nullptr;
+}
+
+Node* Scene::Find(const std::string& name) const { return FindIn(root_.get(), name); }
+
+void Scene::Register(Component* c) { comps_.push_back(c); }
+
+void Scene::Unregister(Node* n) {
+  for (auto& c : n->components_) {
+    if (!c->destroyed_) {
+      c->destroyed_ = true;
+      c->OnDestroy();
+    }
+    std::erase(comps_, c.get());
+  }
+  for (auto* child : n->childPtrs_) Unregister(child);
+}
+
+void Scene::Destroy(Node* n) {
+  if (!n || n == root_.get() || !n->parent_) return;
+  Unregister(n);
+  Node* p = n->parent_;
+  std::erase(p->childPtrs_, n);
+  std::erase_if(p->children_, [n](const std::unique_ptr<Node>& u) { return u.get() == n; });
+}
+
+void Scene::DestroyLater(Node* n) {
+  if (!n) return;
+  n->SetActive(false);
+  doomed_.push_back(n);
+}
+
+void Scene::RunStarts() {
+  // Indexing, not iterators: a Start may add components.
+  for (size_t i = 0; i < comps_.size(); ++i) {
+    Component* c = comps_[i];
+    if (!c->started_ && c->IsActiveAndEnabled()) {
+      c->started_ = true;
+      c->Start();
+    }
+  }
+}
+
+void Scene::Frame() {
+  current_ = this;
+  if (!doomed_.empty()) {
+    auto doomed = std::move(doomed_);
+    doomed_.clear();
+    for (Node* n : doomed) Destroy(n);
+  }
+  RunStarts();
+  for (size_t i = 0; i < comps_.size(); ++i)
+    if (comps_[i]->started_ && comps_[i]->IsActiveAndEnabled()) comps_[i]->Update();
+  Physics::Step(*this);
+  for (size_t i = 0; i < comps_.size(); ++i)
+    if (comps_[i]->started_ && comps_[i]->IsActiveAndEnabled()) comps_[i]->LateUpdate();
+}
+
+void Scene::GUI() {
+  current_ = this;
+  for (size_t i = 0; i < comps_.size(); ++i)
+    if (comps_[i]->started_ && comps_[i]->IsActiveAndEnabled()) comps_[i]->OnGUI();
+}
+
+void Scene::SendFocus(bool focused) {
+  for (size_t i = 0; i < comps_.size(); ++i)
+    if (comps_[i]->IsActiveAndEnabled()) comps_[i]->OnApplicationFocus(focused);
+}
+
+void Scene::SendPause(bool paused) {
+  for (size_t i = 0; i < comps_.size(); ++i)
+    if (comps_[i]->IsActiveAndEnabled()) comps_[i]->OnApplicationPause(paused);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The scene graph: nodes with a local placement, children and components, and the scene that
+// runs the components' hooks in a fixed order each frame:
+//   Start (once, before a component's first frame), Update, physics overlaps, LateUpdate, OnGUI.
+// Awake runs when a component is added. Components are updated in the order they were added.
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/math.h"
+
+class Node;
+class Scene;
+class Collider;
+
+class Component {
+ public:
+  virtual ~Component() = default;
+  Node* node() const { return node_; }
+  // Whether the hooks run: the component is enabled and its node is active in the hierarchy.
+  bool IsActiveAndEnabled() const;
+  bool enabled = true;
+
+  // Hooks. Each is called by the scene; the default does nothing.
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnGUI() {}
+  virtual void OnTriggerEnter(Collider* /*other*/) {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
+ private:
+  friend class Node;
+  friend class Scene;
+  Node* node_ = nullptr;
+  bool started_ = false;
+  bool destroyed_ = false;
+};
+
+class Node {
+ public:
+  explicit Node(std::string name = "Node");
+  ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  std::string name;
+
+  Scene* scene() const { return scene_; }
+  Node* parent() const { return parent_; }
+  const std::vector<Node*>& children() const { return childPtrs_; }
+
+  // Creates a child with an identity local placement.
+  Node* CreateChild(const std::string& childName);
+  Node* FindChild(const std::string& childName) const;
+
+  // Local placement.
+  Vec3 localPosition{0.0f};
+  Quat localRotation{1, 0, 0, 0};
+  Vec3 localScale{1.0f};
+
+  // World placement, computed through the parents.
+  Mat4 LocalMatrix() const { return TRS(localPosition, localRotation, localScale); }
+  Mat4 WorldMatrix() const;
+  Vec3 Position() const;
+  void SetPosition(const Vec3& world);
+  Quat Rotation() const;
+  void SetRotation(const Quat& world);
+  Vec3 Forward() const { return Rotate(Rotation(), {0, 0, 1}); }
+
+  // Activation.
+  bool activeSelf() const { return active_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool on) { active_ = on; }
+
+  // Components.
+  template <typename T, typename... Args>
+  T* Add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  template <typename T>
+  T* Get() const {
+    for (auto& c : components_)
+      if (auto p = dynamic_cast<T*>(c.get())) return p;
+    return nullptr;
+  }
+  // The component on this node or the nearest ancestor that has one.
+  template <typename T>
+  T* GetInParent() const {
+    for (const Node* n = this; n; n = n->parent_)
+      if (auto p = n->Get<T>()) return p;
+    return nullptr;
+  }
+  template <typename T>
+  void GetInChildren(std::vector<T*>& out) const {
+    if (auto p = Get<T>()) out.push_back(p);
+    for (auto* c : childPtrs_) c->GetInChildren(out);
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  void Attach(std::unique_ptr<Component> c);
+  Scene* scene_ = nullptr;
+  Node* parent_ = nullptr;
+  bool active_ = true;
+  std::vector<std::unique_ptr<Node>> children_;
+  std::vector<Node*> childPtrs_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The root holds every node of the scene.
+  Node* root() { return root_.get(); }
+  Node* CreateNode(const std::string& name, Node* parent = nullptr);
+  Node* Find(const std::string& name) const;
+  // Destroys a node and its subtree at once; their components get OnDestroy first.
+  void Destroy(Node* n);
+  // Destroys a node at the start of the next frame: safe from inside its own hooks.
+  void DestroyLater(Node* n);
+
+  // One frame of the hooks: Start for components new since the last frame, Update, the
+  // physics overlap pass, LateUpdate. The time service must already have been stepped.
+  void Frame();
+  // The GUI pass: OnGUI of every live component.
+  void GUI();
+  void SendFocus(bool focused);
+  void SendPause(bool paused);
+
+  // The scene being run, for the few services that need it (physics, renderer lookups).
+  static Scene* Current() { return current_; }
+
+ private:
+  friend class Node;
+  void Register(Component* c);
+  void Unregister(Node* n);
+  void RunStarts();
+  std::unique_ptr<Node> root_;
+  std::vector<Component*> comps_;
+  std::vector<Node*> doomed_;
+  static Scene* current_;
+};

@@ -1,0 +1,129 @@
+#include "scene/NimboScene.h"
+
+#include <cstdio>
+
+#include "audio/AudioFx.h"
+#include "camera_fx/CameraFollow.h"
+#include "camera_fx/Fx.h"
+#include "game/GameManager.h"
+#include "platform/effects.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "runner/PlayerController.h"
+#include "track/TrackSpawner.h"
+
+NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
+  NimboScene s;
+  s.assets = BuildSceneAssets(opt.fontDir);
+  const SceneAssets& a = s.assets;
+
+  // The synthesiser first: everything after it may play sounds from its first frame.
+  s.audio = scene.CreateNode("AudioFx")->Add<AudioFx>();
+
+  // The runner. Its volume is 0.9 wide, 0.8 tall and 1.0 deep around a centre 0.1 above its
+  // origin: a BUG in the next lane starts 1.5 from the lane centre, far beyond the 0.45
+  // half-width; on the ground its bottom (0.3) is below a barrier's top (0.8), and a jump of
+  // the default height lifts it clear for about half a second.
+  Node* runner = scene.CreateNode("Player");
+  auto* box = runner->Add<BoxCollider>();
+  box->center = {0, 0.1f, 0};
+  box->size = {0.9f, 0.8f, 1.0f};
+  runner->Add<Rigidbody>();
+  CatRig rig = BuildCatRig(runner, a);
+  s.player = runner->Add<PlayerController>();
+  s.player->visual = rig.visual;
+  s.player->head = rig.head;
+  s.player->tailSegments = rig.tailSegments;
+  s.player->paws = rig.paws;
+  s.player->renderers = rig.renderers;
+  s.player->CaptureRestPose();
+
+  // The sky group follows the runner; the track builds the backdrop band into it.
+  s.sky = scene.CreateNode("Sky");
+
+  Node* trackNode = scene.CreateNode("Track");
+  s.track = trackNode->Add<TrackSpawner>();
+  TrackSpawner* t = s.track;
+  t->player = runner;
+  t->groundMat = a.ground;
+  t->sidewalkMat = a.sidewalk;
+  t->stripeMat = a.stripe;
+  t->edgeMat = a.edge;
+  t->blockMat = a.block;
+  t->barrierMat = a.barrier;
+  t->batteryMat = a.battery;
+  t->buildingMat = a.building;
+  t->windowMat = a.window;
+  t->windowMat2 = a.window2;
+  t->billboardMat = a.billboard;
+  t->billboardFrameMat = a.billboardFrame;
+  t->facadeMatB = a.facadeB;
+  t->adMats = a.ads;
+  t->backdropMat = a.backdrop;
+  t->darkMat = a.dark;
+  t->eyeMat = a.eye;
+  t->textMat = a.text;
+  t->skyTextMat = a.skyText;
+  t->brandFont = a.brandFont;
+  t->sky = s.sky;
+
+  Node* light = scene.CreateNode("Moonlight");
+  light->localRotation = Euler(50.0f, -30.0f, 0.0f);
+  light->Add<DirectionalLight>();
+
+  Node* fxNode = scene.CreateNode("Fx");
+  s.fx = fxNode->Add<Fx>();
+
+  Node* camNode = scene.CreateNode("Main Camera");
+  camNode->localPosition = {0, 4.2f, -7.5f};
+  camNode->localRotation = Euler(15.0f, 0.0f, 0.0f);
+  s.camera = camNode->Add<Camera>();
+  s.cameraRig = camNode->Add<CameraFollow>();
+  s.cameraRig->target = runner;
+  s.cameraRig->cam = s.camera;
+
+  // The manager last among the world objects, so that everything it resets exists.
+  Node* gmNode = scene.CreateNode("GameManager");
+  gmNode->Add<PostVolume>();
+  s.game = gmNode->Add<GameManager>();
+  s.game->player = s.player;
+  s.game->track = s.track;
+  s.game->cameraRig = s.cameraRig;
+  s.game->fx = s.fx;
+  return s;
+}
+
+bool NimboAction(const std::string& name) {
+  GameManager* gm = GameManager::I;
+  if (!gm) return false;
+  if (name == "play") {
+    // The menu's play button.
+    if (gm->State == GameState::Menu) gm->StartRun();
+  } else if (name == "again") {
+    if (gm->State == GameState::GameOver) gm->Restart();
+  } else if (name == "revive") {
+    if (gm->State == GameState::GameOver && !gm->Revived) gm->Revive();
+  } else if (name == "menu") {
+    if (gm->State == GameState::Paused || gm->State == GameState::GameOver) gm->GoToMenu();
+  } else if (name == "pause") {
+    gm->SetPaused(true);
+  } else if (name == "resume") {
+    gm->SetPaused(false);
+  } else if (name == "mute") {
+    gm->ToggleMute();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string RunReportJson(const GameManager& gm, int runIndex) {
+  char buf[320];
+  std::snprintf(buf, sizeof buf,
+                "{\"run\":%d,\"distance\":%.1f,\"score\":%d,\"tokens\":%d,\"bestCombo\":%d,\"depleted\":%s,\"revived\":%s,"
+                "\"newBest\":%s,\"best\":%d,\"runs\":%d}",
+                runIndex, static_cast<double>(gm.Distance), gm.Score(), gm.Batteries, gm.BestComboRun,
+                gm.EnergyDepleted ? "true" : "false", gm.Revived ? "true" : "false", gm.IsNewBest ? "true" : "false", gm.Data.best,
+                gm.Data.runs);
+  return buf;
+}

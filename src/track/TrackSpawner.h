@@ -1,0 +1,98 @@
+#pragma once
+// The track generator: the ring of road segments and the pools of obstacles and tokens
+// streamed around the runner, the row patterns, the tutorial and close calls, and the
+// geometry of the street, the city and the backdrop.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render.h"
+#include "track/TrackComponents.h"
+
+class GameManager;
+
+class TrackSpawner : public Component {
+ public:
+  // Accumulates flat-shaded boxes into one mesh.
+  class MeshBuilder {
+   public:
+    MeshBuilder();
+    std::vector<Vec3> v;
+    std::vector<Vec3> n;
+    std::vector<Vec2> uv;
+    std::vector<int> tri;
+    void Clear();
+    void AddBox(const Vec3& center, const Vec3& size) { AddBox(center, size, Identity(), 0.0f); }
+    void AddBox(const Vec3& center, const Vec3& size, const Quat& rot) { AddBox(center, size, rot, 0.0f); }
+    void AddBox(const Vec3& center, const Vec3& size, const Quat& rot, float tile);
+    void WriteTo(Mesh* mesh) const;
+    Mesh* ToMesh() const;
+    static Mesh* CreateCube();
+    static const Vec3 CubeV[24];
+    static const Vec3 CubeN[6];
+    static const Vec2 FaceUV[4];
+  };
+
+  struct Hint {
+    float from = 0;
+    float to = 0;
+    std::string key;
+  };
+
+  struct Segment {
+    Node* root = nullptr;
+    Mesh* buildingsA = nullptr;
+    Mesh* buildingsB = nullptr;
+    Mesh* codeA = nullptr;
+    Mesh* codeB = nullptr;
+    Node* billboard = nullptr;
+    MeshRenderer* billboardPanel = nullptr;
+  };
+
+  Node* player = nullptr;
+  float laneWidth = 2.5f;
+  float segmentLength = 30.0f;
+  float viewDistance = 150.0f;
+  float safeStart = 45.0f;
+  Material *groundMat = nullptr, *sidewalkMat = nullptr, *stripeMat = nullptr, *edgeMat = nullptr;
+  Material *blockMat = nullptr, *barrierMat = nullptr, *batteryMat = nullptr;
+  Material *buildingMat = nullptr, *windowMat = nullptr, *windowMat2 = nullptr;
+  Material *billboardMat = nullptr, *billboardFrameMat = nullptr, *facadeMatB = nullptr;
+  std::vector<Material*> adMats;
+  Material* backdropMat = nullptr;
+  Material *darkMat = nullptr, *eyeMat = nullptr;
+  Material *textMat = nullptr, *skyTextMat = nullptr;
+  Font* brandFont = nullptr;
+  Node* sky = nullptr;
+
+  float TutorialEnd = 0.0f;
+  std::vector<Segment> segments;
+  std::vector<Obstacle*> bugPool, conflictPool;
+  std::vector<Battery*> tokenPool;
+  std::vector<Obstacle*> activeObstacles;
+  std::vector<Battery*> activeTokens;
+  std::vector<Hint> hints;
+  MeshBuilder mb, bldA, bldB, codeA, codeB, obstacleMb;
+  float nextSegZ = 0.0f;
+  float nextRowZ = 0.0f;
+  int lastFree = 0;
+  int rowsSinceBreak = 0;
+  int breakEvery = 9;
+  int segCounter = 0;
+  bool built = false;
+  Node* poolRoot = nullptr;
+  Mesh* cube = nullptr;
+  Color frameEmission;
+
+  float RoadWidth() const { return 3.0f * laneWidth + 1.5f; }
+
+  void ResetTrack(bool tutorial);
+  void ClearAhead(float fromZ, float length);
+  void ReleaseToken(Battery* b);
+  // The key of the first hint span that holds z; empty when none does.
+  std::string_view HintAt(float z) const;
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+};

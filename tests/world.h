@@ -1,0 +1,83 @@
+#pragma once
+// A whole game for tests: the real scene, a memory save, a fixed step, and every global
+// service put back to its start state before and after.
+#include <memory>
+#include <string>
+
+#include "bridge/OrvikBridge.h"
+#include "game/GameManager.h"
+#include "platform/audio.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/loop.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "interface/Loc.h"
+#include "runner/PlayerController.h"
+#include "scene/NimboScene.h"
+#include "track/TrackSpawner.h"
+
+inline void ResetGlobals() {
+  Time::Reset();
+  InputSystem::Reset();
+  InputSystem::SetDevices(true, true, true);
+  Audio::SetVolume(1.0f);
+  Audio::SetPaused(false);
+  OrvikBridge::I = nullptr;
+  OrvikBridge::sdkPaused = OrvikBridge::adOpen = OrvikBridge::hidden = OrvikBridge::blurred = false;
+  OrvikBridge::PauseChanged().Clear();
+  Loc::SetLanguage("ru");
+  Host::SetMobile(false);
+  Host::SetLanguage("en");
+  QualitySettings::Reset();
+  Screen::SetSize(1280, 720);
+  Log::capture = true;
+  Log::quiet = true;
+  Log::Captured().clear();
+  Random::Seed(12345);
+}
+
+struct World {
+  std::unique_ptr<Scene> scene;
+  NimboScene s;
+  MemoryPrefs* prefs = nullptr;
+
+  // `stored`: the save text under the bridge's key before start-up (none when empty).
+  explicit World(const std::string& stored = "", bool start = true) {
+    ResetGlobals();
+    auto p = std::make_unique<MemoryPrefs>();
+    if (!stored.empty()) p->data[OrvikBridge::PrefsKey] = stored;
+    prefs = p.get();
+    Prefs::SetBackend(std::move(p));
+    scene = std::make_unique<Scene>();
+    NimboSceneOptions opt;
+    opt.fontDir = NIMBO_FONT_DIR;
+    s = BuildNimboScene(*scene, opt);
+    if (start) Step();
+  }
+  ~World() {
+    scene.reset();
+    Physics::Reset();
+    Prefs::SetBackend(nullptr);
+    ResetGlobals();
+  }
+  GameManager& gm() { return *s.game; }
+  PlayerController& player() { return *s.player; }
+  TrackSpawner& track() { return *s.track; }
+  void Step(int frames = 1, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < frames; ++i) FrameLoop::RunFrame(*scene, dt);
+  }
+  std::string Stored() const {
+    auto it = prefs->data.find(OrvikBridge::PrefsKey);
+    return it == prefs->data.end() ? "" : it->second;
+  }
+  // Holds a key down for one frame.
+  void Tap(Key k) {
+    Keyboard::current()->Press(k);
+    Step();
+    Keyboard::current()->Release(k);
+  }
+};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: unit tests, headless runs, screenshots, the browser.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh test
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_TESTS=ON >/dev/null
+cmake --build build-test
+cd build-test
+ctest --output-on-failure -j"$(nproc)"
