@@ -74,6 +74,10 @@ struct World {
     auto it = prefs->data.find(OrvikBridge::PrefsKey);
     return it == prefs->data.end() ? "" : it->second;
   }
+  // The runner passes through everything (for rules tests that run for a while).
+  void NoContacts() {
+    if (auto* c = s.player->node()->Get<BoxCollider>()) c->enabled = false;
+  }
   // Holds a key down for one frame.
   void Tap(Key k) {
     Keyboard::current()->Press(k);
