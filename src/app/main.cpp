@@ -1,4 +1,5 @@
 // nimbo: one binary for the window, the headless runs, screenshots and the sound export.
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -20,6 +21,7 @@
 #include "scene/NimboScene.h"
 
 int main(int argc, char** argv) {
+  const auto processStart = std::chrono::steady_clock::now();
   AppOptions opt;
   std::string error;
   if (!ParseOptions(argc, argv, opt, error)) {
@@ -72,6 +74,13 @@ int main(int argc, char** argv) {
   hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
   hooks.game = [](const std::string& action) { return NimboAction(action); };
 
+  // How long start-up took, to the first frame that shows the menu.
+  double menuMs = -1;
+  FrameLoop::afterFrame = [&] {
+    if (menuMs < 0 && world.game->State == GameState::Menu)
+      menuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
+  };
+
   InputScript* sp = opt.inputFile.empty() ? nullptr : &script;
   switch (opt.mode) {
     case AppOptions::Mode::Headless: {
@@ -80,7 +89,10 @@ int main(int argc, char** argv) {
       h.width = opt.width;
       h.height = opt.height;
       h.script = sp;
-      RunHeadless(scene, h);
+      int64_t ran = RunHeadless(scene, h);
+      // The session's summary goes to standard error, so standard output stays one line a run.
+      std::fprintf(stderr, "{\"frames\":%lld,\"state\":\"%s\",\"runs\":%d,\"menuMs\":%.1f}\n", static_cast<long long>(ran),
+                   GameStateName(world.game->State), runIndex, menuMs);
       return 0;
     }
     case AppOptions::Mode::Screenshot: {
