@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "app/options.h"
 #include "audio/AudioExport.h"
@@ -72,11 +73,23 @@ int main(int argc, char** argv) {
   };
   hooks.appPause = [&scene](bool paused) { scene.SendPause(paused); };
   hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
-  hooks.game = [](const std::string& action) { return NimboAction(action); };
+  // Actions that arrive before start-up has finished wait for the menu, as a player would.
+  std::vector<std::string> waiting;
+  hooks.game = [&](const std::string& action) {
+    if (world.game->State == GameState::Loading) {
+      waiting.push_back(action);
+      return true;
+    }
+    return NimboAction(action);
+  };
 
   // How long start-up took, to the first frame that shows the menu.
   double menuMs = -1;
   FrameLoop::afterFrame = [&] {
+    if (!waiting.empty() && world.game->State != GameState::Loading) {
+      for (auto& a : waiting) NimboAction(a);
+      waiting.clear();
+    }
     if (menuMs < 0 && world.game->State == GameState::Menu)
       menuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
   };
