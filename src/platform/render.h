@@ -119,44 +119,54 @@ class TextMesh : public Renderer {
 };
 
 // A TrueType font whose glyph atlas grows on demand. Asking for characters that are not in
-// the atlas yet rebuilds it, and every rebuild is announced through TextureRebuilt.
+// the atlas yet adds them (repacking into a larger atlas when they do not fit), and every
+// change of the atlas is announced through TextureRebuilt: whoever keeps atlas coordinates
+// (text meshes) asks again for its characters and rebuilds. Pixel sizes are em sizes.
 class Font {
  public:
-  // Loads a TTF file; returns null when it cannot be read.
-  static std::unique_ptr<Font> Load(const std::string& path, const std::string& name);
+  // Loads a TTF file, and optionally a bold face for the bold requests (without one, bold
+  // falls back to the regular face); returns null when the regular face cannot be read.
+  static std::unique_ptr<Font> Load(const std::string& path, const std::string& name, const std::string& boldPath = "");
+  // The same, loaded once per process and kept until exit; null when it cannot be read.
+  static Font* LoadShared(const std::string& path, const std::string& name, const std::string& boldPath = "");
   ~Font();
   std::string name;
-  // The font's own material, whose main texture is the atlas (alpha in every channel).
+  // The font's own material (unlit, alpha-blended), whose main texture is the atlas.
   Material* material = nullptr;
-  Texture* texture() const { return atlas_; }
+  // The atlas: white RGB, glyph coverage in alpha; row 0 at the bottom, kept readable.
+  Texture* texture() const;
 
   struct Glyph {
-    Vec2 uvMin, uvMax;   // atlas coordinates
+    Vec2 uvMin, uvMax;   // atlas coordinates of the quad's lower-left and upper-right
     Vec2 offset;         // from the pen position to the quad's lower-left, in pixels, y up
     Vec2 size;           // quad size in pixels
     float advance = 0;   // pen advance in pixels
   };
-  // Makes sure every character of the UTF-8 text is in the atlas at this pixel size
-  // (a rebuild, announced, when some were missing).
+  // Makes sure every character of the UTF-8 text is in the atlas at this pixel size. Cheap
+  // and allocation-free when nothing is missing.
   void RequestCharacters(const std::string& utf8, int pixelSize, bool bold = false);
-  // The glyph of a code point at a pixel size; false when it was never requested.
+  void RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold);
+  // The glyph of a code point at a pixel size; false when it is not in the atlas.
   bool GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
   float Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const;
   float Ascent(int pixelSize) const;
   float Descent(int pixelSize) const;  // negative
   float LineHeight(int pixelSize) const;
+  bool HasBold() const;
   int rebuilds() const { return rebuilds_; }
+  // Glyphs held by the atlas now.
+  int glyphCount() const;
 
   static Event<Font*>& TextureRebuilt();
 
   // Decodes one code point and advances i; invalid bytes yield U+FFFD.
   static uint32_t NextCodepoint(const std::string& s, size_t& i);
+  static uint32_t NextCodepoint(const char* s, size_t length, size_t& i);
 
  private:
-  Font() = default;
+  Font();
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  Texture* atlas_ = nullptr;
   int rebuilds_ = 0;
   friend struct FontAccess;
 };

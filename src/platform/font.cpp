@@ -1,0 +1,308 @@
+// TrueType fonts with a glyph atlas built on demand.
+//
+// Glyphs are rasterised at the exact pixel size they are asked for, so text stays sharp on
+// any screen. The atlas is packed in shelves from its top-left corner into a one-byte
+// coverage buffer, then copied into the RGBA texture (white, coverage in alpha, row 0 at the
+// bottom). When a glyph does not fit, the atlas doubles and everything is packed again; at the
+// largest size it starts over with only what is being asked for, and whoever draws asks again.
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <unordered_map>
+
+#include "platform/host.h"
+#include "platform/render.h"
+
+namespace {
+constexpr int kStartSize = 256;
+constexpr int kMaxSize = 4096;
+constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling never bleeds
+
+struct Face {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+  bool ok = false;
+  bool Load(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (data.empty()) return false;
+    int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) return false;
+    ok = true;
+    return true;
+  }
+  float Scale(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
+};
+
+uint64_t GlyphKey(uint32_t cp, int px, bool bold) {
+  return static_cast<uint64_t>(cp) | (static_cast<uint64_t>(px & 0xFFFF) << 24) | (static_cast<uint64_t>(bold) << 40);
+}
+}  // namespace
+
+struct Font::Impl {
+  Face regular, bold;
+  std::unique_ptr<Texture> atlas;
+  std::unique_ptr<Material> mat;
+  struct Entry {
+    uint32_t cp;
+    int px;
+    bool bold;
+    int glyph;          // index in the face
+    int x0, y0, w, h;   // bitmap box relative to the pen, y down
+    float advance;
+    int ax = 0, ay = 0;  // place in the atlas, y down from the top
+  };
+  std::unordered_map<uint64_t, Entry> glyphs;
+  std::vector<unsigned char> coverage;  // atlas pixels, y down
+  int size = kStartSize;
+  // Shelf packer state.
+  int penX = 0, penY = 0, shelfH = 0;
+  std::vector<uint64_t> pending;  // keys asked for in the current request
+
+  const Face& FaceFor(bool b) const { return b && bold.ok ? bold : regular; }
+
+  bool Place(Entry& e) {
+    int w = e.w + 2 * kPad, h = e.h + 2 * kPad;
+    if (w > size || h > size) return false;
+    if (penX + w > size) {
+      penX = 0;
+      penY += shelfH;
+      shelfH = 0;
+    }
+    if (penY + h > size) return false;
+    e.ax = penX + kPad;
+    e.ay = penY + kPad;
+    penX += w;
+    shelfH = std::max(shelfH, h);
+    return true;
+  }
+
+  void Raster(const Entry& e) {
+    if (e.w <= 0 || e.h <= 0) return;
+    const Face& f = FaceFor(e.bold);
+    float sc = f.Scale(e.px);
+    stbtt_MakeGlyphBitmap(&f.info, coverage.data() + static_cast<size_t>(e.ay) * size + e.ax, e.w, e.h, size, sc, sc, e.glyph);
+  }
+
+  void Reset(int newSize) {
+    size = newSize;
+    coverage.assign(static_cast<size_t>(size) * size, 0);
+    penX = penY = shelfH = 0;
+  }
+
+  // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
+  bool Repack(int newSize) {
+    Reset(newSize);
+    // Tallest first packs shelves tighter.
+    std::vector<Entry*> order;
+    order.reserve(glyphs.size());
+    for (auto& [k, e] : glyphs) order.push_back(&e);
+    std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
+      return a->h != b->h ? a->h > b->h : GlyphKey(a->cp, a->px, a->bold) < GlyphKey(b->cp, b->px, b->bold);
+    });
+    for (Entry* e : order)
+      if (!Place(*e)) return false;
+    for (Entry* e : order) Raster(*e);
+    return true;
+  }
+
+  void Upload() {
+    Texture& t = *atlas;
+    if (t.width != size || t.height != size) {
+      t.width = t.height = size;
+      t.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
+    }
+    for (int y = 0; y < size; ++y) {
+      const unsigned char* src = coverage.data() + static_cast<size_t>(y) * size;
+      uint8_t* dst = t.pixels.data() + static_cast<size_t>(size - 1 - y) * size * 4;
+      for (int x = 0; x < size; ++x) {
+        dst[x * 4 + 0] = 255;
+        dst[x * 4 + 1] = 255;
+        dst[x * 4 + 2] = 255;
+        dst[x * 4 + 3] = src[x];
+      }
+    }
+    t.Apply(true);
+  }
+};
+
+Font::Font() : impl_(std::make_unique<Impl>()) {}
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::Load(const std::string& path, const std::string& name, const std::string& boldPath) {
+  std::unique_ptr<Font> f(new Font());
+  if (!f->impl_->regular.Load(path)) {
+    Log::WarnOnce("font:" + path, "cannot read the font " + path);
+    return nullptr;
+  }
+  if (!boldPath.empty() && !f->impl_->bold.Load(boldPath))
+    Log::WarnOnce("font:" + boldPath, "cannot read the font " + boldPath + "; bold text uses the regular face");
+  f->name = name;
+  auto& im = *f->impl_;
+  im.atlas = std::make_unique<Texture>(kStartSize, kStartSize);
+  im.atlas->name = name + " Atlas";
+  im.atlas->bilinear = true;
+  im.Reset(kStartSize);
+  im.Upload();
+  im.mat = std::make_unique<Material>();
+  im.mat->name = name + " Material";
+  im.mat->mainTexture = im.atlas.get();
+  im.mat->unlit = true;
+  im.mat->blend = BlendMode::Alpha;
+  im.mat->fog = false;
+  f->material = im.mat.get();
+  return f;
+}
+
+Font* Font::LoadShared(const std::string& path, const std::string& name, const std::string& boldPath) {
+  static std::map<std::string, std::unique_ptr<Font>> cache;
+  std::string key = path + "\n" + boldPath;
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, Load(path, name, boldPath)).first;
+  return it->second.get();
+}
+
+Texture* Font::texture() const { return impl_->atlas.get(); }
+bool Font::HasBold() const { return impl_->bold.ok; }
+int Font::glyphCount() const { return static_cast<int>(impl_->glyphs.size()); }
+
+Event<Font*>& Font::TextureRebuilt() {
+  static Event<Font*> e;
+  return e;
+}
+
+uint32_t Font::NextCodepoint(const std::string& s, size_t& i) { return NextCodepoint(s.data(), s.size(), i); }
+
+uint32_t Font::NextCodepoint(const char* s, size_t n, size_t& i) {
+  constexpr uint32_t kBad = 0xFFFD;
+  if (i >= n) return 0;
+  auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  int extra;
+  uint32_t cp;
+  if ((b & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = b & 0x07;
+  } else {
+    return kBad;  // a stray continuation byte or an invalid lead byte
+  }
+  for (int k = 0; k < extra; ++k) {
+    if (i >= n || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return kBad;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  // Overlong forms, surrogates and values beyond Unicode are not characters.
+  static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kBad;
+  return cp;
+}
+
+void Font::RequestCharacters(const std::string& utf8, int pixelSize, bool bold) {
+  RequestCharacters(utf8.data(), utf8.size(), pixelSize, bold);
+}
+
+void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold) {
+  if (pixelSize <= 0 || pixelSize > 1024) return;
+  Impl& im = *impl_;
+  bool useBold = bold && im.bold.ok;
+  bool added = false;
+  im.pending.clear();
+  for (size_t i = 0; i < length;) {
+    uint32_t cp = NextCodepoint(utf8, length, i);
+    if (cp == '\n' || cp == '\r' || cp == '\t') continue;
+    uint64_t key = GlyphKey(cp, pixelSize, useBold);
+    im.pending.push_back(key);
+    if (im.glyphs.count(key)) continue;
+    const Face& f = im.FaceFor(useBold);
+    float sc = f.Scale(pixelSize);
+    Impl::Entry e{};
+    e.cp = cp;
+    e.px = pixelSize;
+    e.bold = useBold;
+    e.glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(cp));
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&f.info, e.glyph, &adv, &lsb);
+    e.advance = adv * sc;
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&f.info, e.glyph, sc, sc, &x0, &y0, &x1, &y1);
+    // The box is the glyph's own, so marks that rise above the ascent (Ё, й) keep their tops.
+    e.x0 = x0;
+    e.y0 = y0;
+    e.w = std::max(0, x1 - x0);
+    e.h = std::max(0, y1 - y0);
+    if (!im.Place(e)) {
+      // Grow until everything fits; at the largest size keep only this request's glyphs.
+      im.glyphs.emplace(key, e);
+      bool ok = false;
+      for (int sz = im.size * 2; sz <= kMaxSize && !ok; sz *= 2) ok = im.Repack(sz);
+      if (!ok) {
+        Log::WarnOnce("font-atlas-full:" + name, "the glyph atlas of " + name + " is full; starting it over");
+        std::unordered_map<uint64_t, Impl::Entry> keep;
+        for (uint64_t k : im.pending)
+          if (auto it = im.glyphs.find(k); it != im.glyphs.end()) keep.emplace(k, it->second);
+        im.glyphs.swap(keep);
+        if (!im.Repack(kMaxSize)) {
+          im.glyphs.clear();
+          im.Reset(kMaxSize);
+        }
+      }
+      added = true;
+      continue;
+    }
+    im.glyphs.emplace(key, e);
+    im.Raster(e);
+    added = true;
+  }
+  if (!added) return;
+  im.Upload();
+  ++rebuilds_;
+  TextureRebuilt().Invoke(this);
+}
+
+bool Font::GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const {
+  const Impl& im = *impl_;
+  auto it = im.glyphs.find(GlyphKey(codepoint, pixelSize, bold && im.bold.ok));
+  if (it == im.glyphs.end()) return false;
+  const Impl::Entry& e = it->second;
+  float inv = 1.0f / static_cast<float>(im.size);
+  // Atlas rows run down from the top; texture rows run up from the bottom.
+  out.uvMin = Vec2(e.ax * inv, 1.0f - (e.ay + e.h) * inv);
+  out.uvMax = Vec2((e.ax + e.w) * inv, 1.0f - e.ay * inv);
+  out.offset = Vec2(static_cast<float>(e.x0), static_cast<float>(-(e.y0 + e.h)));
+  out.size = Vec2(static_cast<float>(e.w), static_cast<float>(e.h));
+  out.advance = e.advance;
+  return true;
+}
+
+float Font::Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const {
+  const Face& f = impl_->FaceFor(bold);
+  return stbtt_GetCodepointKernAdvance(&f.info, static_cast<int>(a), static_cast<int>(b)) * f.Scale(pixelSize);
+}
+
+float Font::Ascent(int pixelSize) const {
+  int a, d, g;
+  stbtt_GetFontVMetrics(&impl_->regular.info, &a, &d, &g);
+  return a * impl_->regular.Scale(pixelSize);
+}
+
+float Font::Descent(int pixelSize) const {
+  int a, d, g;
+  stbtt_GetFontVMetrics(&impl_->regular.info, &a, &d, &g);
+  return d * impl_->regular.Scale(pixelSize);
+}
+
+float Font::LineHeight(int pixelSize) const {
+  int a, d, g;
+  stbtt_GetFontVMetrics(&impl_->regular.info, &a, &d, &g);
+  return (a - d + g) * impl_->regular.Scale(pixelSize);
+}

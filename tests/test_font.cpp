@@ -1,0 +1,167 @@
+// The TrueType font and its on-demand glyph atlas.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/render.h"
+
+namespace {
+std::string Dir() { return NIMBO_FONT_DIR; }
+
+std::unique_ptr<Font> LoadUi() { return Font::Load(Dir() + "/DejaVuSans.ttf", "ui", Dir() + "/DejaVuSans-Bold.ttf"); }
+
+// Coverage of the atlas at a texture coordinate.
+int AlphaAt(const Texture& t, Vec2 uv) {
+  int x = std::min(t.width - 1, static_cast<int>(uv.x * t.width));
+  int y = std::min(t.height - 1, static_cast<int>(uv.y * t.height));
+  return t.pixels[(static_cast<size_t>(y) * t.width + x) * 4 + 3];
+}
+
+// Peak coverage inside a glyph's quad.
+int PeakAlpha(const Texture& t, const Font::Glyph& g) {
+  int best = 0;
+  for (int yi = 0; yi < static_cast<int>(g.size.y); ++yi)
+    for (int xi = 0; xi < static_cast<int>(g.size.x); ++xi) {
+      Vec2 uv(g.uvMin.x + (xi + 0.5f) / t.width, g.uvMin.y + (yi + 0.5f) / t.height);
+      best = std::max(best, AlphaAt(t, uv));
+    }
+  return best;
+}
+}  // namespace
+
+TEST(Utf8, DecodesCyrillicSignsAndRejectsBrokenBytes) {
+  struct Case {
+    std::string text;
+    std::vector<uint32_t> cps;
+  } cases[] = {
+      {"A", {'A'}},
+      {"Ёй", {0x401, 0x439}},
+      {"×—", {0xD7, 0x2014}},
+      {"\xF0\x9F\x98\x80", {0x1F600}},
+      {"\x80", {0xFFFD}},               // a stray continuation byte
+      {"\xC3", {0xFFFD}},               // cut short
+      {"\xC0\xAF", {0xFFFD}},           // overlong '/'
+      {"\xED\xA0\x80", {0xFFFD}},       // a surrogate
+      {"a\xE2\x80z", {'a', 0xFFFD, 'z'}},
+  };
+  for (auto& c : cases) {
+    std::vector<uint32_t> got;
+    for (size_t i = 0; i < c.text.size();) got.push_back(Font::NextCodepoint(c.text, i));
+    EXPECT_EQ(got, c.cps) << c.text;
+  }
+}
+
+TEST(Font, MissingFileGivesNull) { EXPECT_EQ(Font::Load(Dir() + "/no-such-font.ttf", "x"), nullptr); }
+
+TEST(Font, GlyphsAreAddedOnDemandAndAnnounced) {
+  auto f = LoadUi();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->HasBold());
+  int announced = 0;
+  uint32_t ticket = Font::TextureRebuilt().Subscribe([&](Font* which) {
+    if (which == f.get()) ++announced;
+  });
+  Font::Glyph g;
+  EXPECT_FALSE(f->GetGlyph('N', 32, false, g));
+  f->RequestCharacters("НИМБО Nimbo ×—", 32);
+  EXPECT_EQ(announced, 1);
+  EXPECT_TRUE(f->GetGlyph('N', 32, false, g));
+  EXPECT_TRUE(f->GetGlyph(0x41D, 32, false, g));  // Н
+  EXPECT_TRUE(f->GetGlyph(0xD7, 32, false, g));
+  EXPECT_TRUE(f->GetGlyph(0x2014, 32, false, g));
+  EXPECT_FALSE(f->GetGlyph('N', 33, false, g)) << "each pixel size is its own glyph";
+  EXPECT_FALSE(f->GetGlyph('N', 32, true, g)) << "bold is its own glyph";
+  // Asking again for what is there changes nothing.
+  f->RequestCharacters("Nimbo", 32);
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(f->rebuilds(), 1);
+  Font::TextureRebuilt().Unsubscribe(ticket);
+}
+
+TEST(Font, AtlasIsWhiteWithCoverageInAlpha) {
+  auto f = LoadUi();
+  f->RequestCharacters("W", 40);
+  Font::Glyph g;
+  ASSERT_TRUE(f->GetGlyph('W', 40, false, g));
+  const Texture& t = *f->texture();
+  EXPECT_TRUE(t.readable);
+  EXPECT_EQ(PeakAlpha(t, g), 255);
+  for (size_t i = 0; i < t.pixels.size(); i += 4) {
+    ASSERT_EQ(t.pixels[i], 255);
+    ASSERT_EQ(t.pixels[i + 1], 255);
+    ASSERT_EQ(t.pixels[i + 2], 255);
+  }
+  EXPECT_EQ(f->material->mainTexture, &t);
+}
+
+TEST(Font, MetricsScaleWithThePixelSize) {
+  auto f = LoadUi();
+  EXPECT_NEAR(f->Ascent(64) / f->Ascent(32), 2.0f, 1e-4f);
+  EXPECT_LT(f->Descent(32), 0.0f);
+  EXPECT_GE(f->LineHeight(32), f->Ascent(32) - f->Descent(32) - 1e-3f);
+  f->RequestCharacters("HH", 32);
+  f->RequestCharacters("HH", 64);
+  Font::Glyph a, b;
+  ASSERT_TRUE(f->GetGlyph('H', 32, false, a));
+  ASSERT_TRUE(f->GetGlyph('H', 64, false, b));
+  EXPECT_NEAR(b.advance / a.advance, 2.0f, 0.01f);
+  // A capital H stands on the baseline, about 0.73 em tall in DejaVu.
+  EXPECT_NEAR(a.offset.y, 0.0f, 1.0f);
+  EXPECT_NEAR(a.size.y, 0.73f * 32, 2.0f);
+}
+
+TEST(Font, AccentedCapitalsKeepTheirMarksAboveTheAscent) {
+  auto f = LoadUi();
+  f->RequestCharacters("ЁЕй", 48);
+  Font::Glyph yo, ye;
+  ASSERT_TRUE(f->GetGlyph(0x401, 48, false, yo));
+  ASSERT_TRUE(f->GetGlyph(0x415, 48, false, ye));
+  float top = yo.offset.y + yo.size.y;
+  EXPECT_GT(top, ye.offset.y + ye.size.y + 5) << "the diaeresis sits above the plain capital";
+  // The whole box is in the atlas: its top row carries ink.
+  const Texture& t = *f->texture();
+  int topInk = 0;
+  for (int xi = 0; xi < static_cast<int>(yo.size.x); ++xi)
+    topInk = std::max(topInk, AlphaAt(t, {yo.uvMin.x + (xi + 0.5f) / t.width, yo.uvMax.y - 0.5f / t.height}));
+  EXPECT_GT(topInk, 0);
+}
+
+TEST(Font, BoldIsHeavierThanRegular) {
+  auto f = LoadUi();
+  f->RequestCharacters("m", 40, false);
+  f->RequestCharacters("m", 40, true);
+  Font::Glyph r, b;
+  ASSERT_TRUE(f->GetGlyph('m', 40, false, r));
+  ASSERT_TRUE(f->GetGlyph('m', 40, true, b));
+  EXPECT_GT(b.advance, r.advance);
+}
+
+TEST(Font, AtlasGrowsAndKeepsEveryGlyph) {
+  auto f = LoadUi();
+  std::string all;
+  for (uint32_t cp = 0x410; cp <= 0x44F; ++cp) {  // А..я
+    all += static_cast<char>(0xC0 | (cp >> 6));
+    all += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  for (char c = '!'; c <= '~'; ++c) all += c;
+  int start = f->texture()->width;
+  for (int px : {48, 64, 96, 128}) f->RequestCharacters(all, px, px == 96);
+  EXPECT_GT(f->texture()->width, start);
+  EXPECT_EQ(f->texture()->width, f->texture()->height);
+  // Every glyph is still there after the repacks, with ink where it should be.
+  for (int px : {48, 64, 96, 128}) {
+    for (size_t i = 0; i < all.size();) {
+      uint32_t cp = Font::NextCodepoint(all, i);
+      Font::Glyph g;
+      ASSERT_TRUE(f->GetGlyph(cp, px, px == 96, g)) << cp << " at " << px;
+      ASSERT_GT(PeakAlpha(*f->texture(), g), 200) << cp << " at " << px;
+    }
+  }
+}
+
+TEST(Font, SharedFontsLoadOnce) {
+  Font* a = Font::LoadShared(Dir() + "/DejaVuSans.ttf", "ui", Dir() + "/DejaVuSans-Bold.ttf");
+  Font* b = Font::LoadShared(Dir() + "/DejaVuSans.ttf", "ui", Dir() + "/DejaVuSans-Bold.ttf");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+}
