@@ -41,15 +41,7 @@ bool ReadStore(const std::string& path, std::map<std::string, std::string>& out)
   if (!f) return false;
   std::stringstream buf;
   buf << f.rdbuf();
-  auto doc = nlohmann::json::parse(buf.str(), nullptr, false);
-  if (!doc.is_object()) return false;
-  std::map<std::string, std::string> m;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (!it.value().is_string()) return false;
-    m[it.key()] = it.value().get<std::string>();
-  }
-  out = std::move(m);
-  return true;
+  return ParseStore(buf.str(), out);
 }
 
 bool WriteFully(int fd, const std::string& s) {
@@ -74,6 +66,24 @@ void SyncDir(const std::string& dir) {
 }
 }  // namespace
 
+std::string SerializeStore(const std::map<std::string, std::string>& all) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (auto& [k, v] : all) doc[k] = v;
+  return doc.dump();
+}
+
+bool ParseStore(const std::string& text, std::map<std::string, std::string>& out) {
+  auto doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_object()) return false;
+  std::map<std::string, std::string> m;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (!it.value().is_string()) return false;
+    m[it.key()] = it.value().get<std::string>();
+  }
+  out = std::move(m);
+  return true;
+}
+
 FolderPrefs::FolderPrefs(std::string dir) : dir_(std::move(dir)) {}
 
 std::string FolderPrefs::MainPath() const { return dir_ + "/prefs.json"; }
@@ -91,9 +101,7 @@ std::map<std::string, std::string> FolderPrefs::Load() {
 
 bool FolderPrefs::Store(const std::map<std::string, std::string>& all) {
   if (!MakeDirs(dir_)) return false;
-  nlohmann::json doc = nlohmann::json::object();
-  for (auto& [k, v] : all) doc[k] = v;
-  std::string text = doc.dump();
+  std::string text = SerializeStore(all);
   std::string tmp = MainPath() + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;

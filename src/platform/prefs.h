@@ -57,5 +57,10 @@ struct Prefs {
   static void Save();
 };
 
+// The store's text form, shared by the backends: a JSON object of texts. Parsing fails (and
+// leaves `out` alone) on anything else.
+std::string SerializeStore(const std::map<std::string, std::string>& all);
+bool ParseStore(const std::string& text, std::map<std::string, std::string>& out);
+
 // The desktop's save folder: $XDG_DATA_HOME/nimbo, else ~/.local/share/nimbo.
 std::string DefaultDataDir();

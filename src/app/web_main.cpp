@@ -1,0 +1,69 @@
+// nimbo in the browser: the same scene, the browser backend, the save in localStorage.
+#include <emscripten.h>
+
+#include <random>
+
+#include "bridge/OrvikBridge.h"
+#include "game/GameManager.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/loop.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "platform/web/web_backend.h"
+#include "scene/NimboScene.h"
+
+EM_JS(int, nimbo_is_mobile, (), {
+  return /Android|iPhone|iPad|iPod|Mobile/i.test(navigator.userAgent) || (navigator.maxTouchPoints > 1 && !window.matchMedia("(pointer: fine)").matches) ? 1 : 0;
+});
+
+EM_JS(char*, nimbo_language, (), {
+  var l = (navigator.language || "en");
+  var n = lengthBytesUTF8(l) + 1;
+  var p = _malloc(n);
+  stringToUTF8(l, p, n);
+  return p;
+});
+
+int main() {
+  Host::SetMobile(nimbo_is_mobile() != 0);
+  char* lang = nimbo_language();
+  std::string code(lang);
+  free(lang);
+  Host::SetLanguage(code.substr(0, code.find_first_of("-_")));
+  Random::Seed(std::random_device{}());
+  Prefs::SetBackend(MakeLocalStoragePrefs());
+  InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
+
+  static Scene scene;
+  NimboSceneOptions opt;
+  opt.fontDir = "/fonts";
+  static NimboScene world = BuildNimboScene(scene, opt);
+  auto& hooks = FrameLoop::hooks();
+  hooks.focus = [](bool focused) {
+    Application::isFocused = focused;
+    scene.SendFocus(focused);
+  };
+  hooks.appPause = [](bool paused) { scene.SendPause(paused); };
+  hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
+  hooks.game = [](const std::string& action) { return NimboAction(action); };
+  world.game->onRunEnded = [](const GameManager& gm) {
+    static int n = 0;
+    std::printf("%s\n", RunReportJson(gm, ++n).c_str());
+  };
+  RunWeb(scene);
+  return 0;
+}
+
+// The host page addresses the bridge's callbacks by name, as the portal does.
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_bridge(const char* name, const char* arg) {
+  auto& h = FrameLoop::hooks();
+  return h.bridge && h.bridge(name ? name : "", arg ? arg : "") ? 1 : 0;
+}
+
+// For the page's tests: the game state as its number, -1 before the game exists.
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_state() {
+  return GameManager::I ? static_cast<int>(GameManager::I->State) : -1;
+}

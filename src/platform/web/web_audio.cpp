@@ -1,0 +1,54 @@
+#include "platform/web/web_audio.h"
+
+#include <emscripten.h>
+
+#include <vector>
+
+#include "platform/audio.h"
+
+namespace {
+std::vector<float> gBuffer;
+}
+
+// Called from the audio process callback; the page is single-threaded, so the mixer is read
+// on the same thread that changes the voices.
+extern "C" EMSCRIPTEN_KEEPALIVE float* nimbo_mix(int frames, int rate) {
+  if (static_cast<int>(gBuffer.size()) < frames) gBuffer.resize(frames);
+  Audio::Mix(gBuffer.data(), frames, rate);
+  return gBuffer.data();
+}
+
+EM_JS(void, nimbo_audio_start, (), {
+  var AC = window.AudioContext || window.webkitAudioContext;
+  if (!AC) return;
+  var ctx;
+  try {
+    ctx = new AC();
+  } catch (e) {
+    return;
+  }
+  var frames = 2048;
+  var node = ctx.createScriptProcessor(frames, 0, 1);
+  node.onaudioprocess = function(ev) {
+    var out = ev.outputBuffer.getChannelData(0);
+    var p = _nimbo_mix(out.length, ctx.sampleRate | 0) >> 2;
+    out.set(HEAPF32.subarray(p, p + out.length));
+  };
+  node.connect(ctx.destination);
+  Module.nimboAudio = ctx;
+  var resume = function() {
+    if (ctx.state !== "running") ctx.resume();
+  };
+  document.addEventListener("visibilitychange", function() {
+    if (!document.hidden) resume();
+  });
+  window.addEventListener("pageshow", resume);
+  window.addEventListener("pointerdown", resume, true);
+});
+
+EM_JS(void, nimbo_audio_resume, (), {
+  if (Module.nimboAudio && Module.nimboAudio.state !== "running") Module.nimboAudio.resume();
+});
+
+void WebAudioStart() { nimbo_audio_start(); }
+void WebAudioResume() { nimbo_audio_resume(); }
