@@ -1,9 +1,461 @@
 #include "platform/gui.h"
 
+#include <array>
+#include <cmath>
+
+#include "platform/host.h"
+#include "platform/input.h"
+
 namespace {
 GuiDrawList gList;
+std::vector<GuiRecord> gRecords;
+
+GuiSkin MakeSkin() {
+  GuiSkin s;
+  s.label.normal.textColor = Color(0.9f, 0.9f, 0.9f, 1);
+  s.label.padding = {2, 2, 1, 2};
+  s.button.alignment = TextAnchor::MiddleCenter;
+  s.button.padding = {6, 6, 3, 3};
+  s.button.normal.textColor = Color(0.9f, 0.9f, 0.9f, 1);
+  s.button.hover.textColor = Color::White();
+  s.button.active.textColor = Color::White();
+  s.button.focused.textColor = Color::White();
+  s.box = s.label;
+  s.box.alignment = TextAnchor::UpperCenter;
+  return s;
+}
+GuiSkin gSkin = MakeSkin();
+
+// The pointer as the GUI sees it in one frame: the primary touch while it is in use,
+// otherwise the mouse. Positions are pixels, top-left origin.
+struct PointerFrame {
+  bool pressed = false;   // went down this frame
+  bool released = false;  // came up this frame (possibly after going down in it)
+  bool down = false;
+  bool hoverable = false;  // a mouse: hover shows without a press
+  Vec2 pos{-1e9f};
+};
+PointerFrame gPointer;
+bool gTouchWasDown = false, gMouseWasDown = false;
+uint64_t gHot = 0;        // the button the pointer went down on
+uint32_t gControlSeq = 0;  // buttons drawn so far this frame
+
+Vec2 TopLeft(Vec2 p) { return {p.x, static_cast<float>(Screen::height) - p.y}; }
+
+void ReadPointer() {
+  PointerFrame f;
+  bool touchActive = false;
+  if (Touchscreen* ts = Touchscreen::current()) {
+    const PointerButton& b = ts->primaryTouch;
+    bool went = b.wasPressedThisFrame();
+    bool rel = (gTouchWasDown || went) && !b.down;
+    touchActive = went || b.down || rel;
+    if (touchActive) {
+      f.pressed = went;
+      f.released = rel;
+      f.down = b.down;
+      f.pos = TopLeft(b.position);
+    }
+    gTouchWasDown = b.down;
+  } else {
+    gTouchWasDown = false;
+  }
+  if (Mouse* m = Mouse::current()) {
+    const PointerButton& b = m->leftButton;
+    bool went = b.wasPressedThisFrame();
+    bool rel = (gMouseWasDown || went) && !b.down;
+    if (!touchActive) {
+      f.pressed = went;
+      f.released = rel;
+      f.down = b.down;
+      f.hoverable = true;
+      f.pos = TopLeft(b.position);
+    }
+    gMouseWasDown = b.down;
+  } else {
+    gMouseWasDown = false;
+  }
+  gPointer = f;
 }
 
-void Gui::BeginFrame() { gList.Clear(); }
-void Gui::EndFrame() {}
+Color Mul(const Color& a, const Color& b) { return a * b; }
+
+// Affine 2D use of the GUI matrix.
+Vec2 Xf(const Mat4& m, float x, float y) { return {m[0][0] * x + m[1][0] * y + m[3][0], m[0][1] * x + m[1][1] * y + m[3][1]}; }
+
+Rect ScreenRect(const Rect& r) {
+  Vec2 a = Xf(Gui::matrix, r.x, r.y), b = Xf(Gui::matrix, r.x + r.width, r.y + r.height);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+float MatrixScaleY() { return std::sqrt(Gui::matrix[1][0] * Gui::matrix[1][0] + Gui::matrix[1][1] * Gui::matrix[1][1]); }
+float MatrixScaleX() { return std::sqrt(Gui::matrix[0][0] * Gui::matrix[0][0] + Gui::matrix[0][1] * Gui::matrix[0][1]); }
+
+const Texture* OrWhite(const Texture* t) { return t ? t : Texture::White(); }
+
+GuiBatch& BatchFor(const Texture* tex) {
+  tex = OrWhite(tex);
+  if (gList.batches.empty() || gList.batches.back().texture != tex) {
+    GuiBatch b;
+    b.texture = tex;
+    b.firstIndex = static_cast<uint32_t>(gList.indices.size());
+    gList.batches.push_back(b);
+  }
+  return gList.batches.back();
+}
+
+// One quad from four corners in pixels (top-left, top-right, bottom-right, bottom-left).
+void Quad(const Texture* tex, Vec2 tl, Vec2 tr, Vec2 br, Vec2 bl, float u0, float v0, float u1, float v1, Color32 c) {
+  GuiBatch& b = BatchFor(tex);
+  auto base = static_cast<uint32_t>(gList.vertices.size());
+  // v1 is the texture coordinate of the top edge.
+  gList.vertices.push_back({tl.x, tl.y, u0, v1, c});
+  gList.vertices.push_back({tr.x, tr.y, u1, v1, c});
+  gList.vertices.push_back({br.x, br.y, u1, v0, c});
+  gList.vertices.push_back({bl.x, bl.y, u0, v0, c});
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) gList.indices.push_back(base + i);
+  b.indexCount += 6;
+}
+
+// A quad given in GUI units, through the matrix. (u0, v0) is the bottom-left texel
+// coordinate, (u1, v1) the top-right one.
+void LocalQuad(const Texture* tex, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color32 c) {
+  const Mat4& m = Gui::matrix;
+  Quad(tex, Xf(m, x0, y0), Xf(m, x1, y0), Xf(m, x1, y1), Xf(m, x0, y1), u0, v0, u1, v1, c);
+}
+
+void NineSlice(const Rect& r, const Texture* tex, const RectOffset& border, const Color& tint) {
+  if (tint.a <= 0.0f || r.width <= 0 || r.height <= 0) return;
+  Color32 c = Color32::From(tint);
+  float l = static_cast<float>(border.left), rt = static_cast<float>(border.right);
+  float t = static_cast<float>(border.top), bt = static_cast<float>(border.bottom);
+  if (!tex || (l + rt + t + bt) <= 0 || tex->width <= 0 || tex->height <= 0) {
+    LocalQuad(tex, r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c);
+    return;
+  }
+  // Edges too wide for the rectangle shrink together, so the corners still meet.
+  if (l + rt > r.width) {
+    float k = r.width / (l + rt);
+    l *= k;
+    rt *= k;
+  }
+  if (t + bt > r.height) {
+    float k = r.height / (t + bt);
+    t *= k;
+    bt *= k;
+  }
+  float tw = static_cast<float>(tex->width), th = static_cast<float>(tex->height);
+  const float xs[4] = {r.x, r.x + l, r.x + r.width - rt, r.x + r.width};
+  const float ys[4] = {r.y, r.y + t, r.y + r.height - bt, r.y + r.height};
+  const float us[4] = {0, border.left / tw, 1 - border.right / tw, 1};
+  // Rows top to bottom; v runs from 1 at the texture's top.
+  const float vs[4] = {1, 1 - border.top / th, border.bottom / th, 0};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+      LocalQuad(tex, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c);
+    }
+}
+
+// Text sizes step in whole pixels up to 64 and in coarser steps above, so that pulsing and
+// popping texts reuse a handful of rasterised sizes instead of one per frame.
+int Quantize(float px) {
+  int q = static_cast<int>(std::lround(px));
+  if (q < 1) return 1;
+  if (q <= 64) return q;
+  int step = q <= 128 ? 2 : (q <= 256 ? 4 : 8);
+  return static_cast<int>(std::lround(px / step)) * step;
+}
+
+struct Line {
+  size_t begin, end;  // bytes
+  float width;        // pixels
+};
+constexpr int kMaxLines = 48;
+
+bool IsBreakSpace(uint32_t cp) { return cp == ' '; }
+
+// Breaks the text into lines no wider than `maxWidth` (when wrapping) at spaces; a word
+// longer than a line is broken between characters. Returns the number of lines.
+int BreakLines(const Font& font, const std::string& text, int px, bool bold, bool wrap, float maxWidth, std::array<Line, kMaxLines>& lines) {
+  int n = 0;
+  size_t lineBegin = 0;
+  float width = 0;
+  uint32_t prev = 0;
+  // The last space seen on this line: where it starts and the width before it.
+  size_t spaceAt = std::string::npos, afterSpace = 0;
+  float widthBeforeSpace = 0;
+  Font::Glyph g;
+  auto push = [&](size_t end, float w) {
+    if (n < kMaxLines) lines[n++] = {lineBegin, end, w};
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t at = i;
+    uint32_t cp = Font::NextCodepoint(text, i);
+    if (cp == '\r') continue;
+    if (cp == '\n') {
+      push(at, width);
+      lineBegin = i;
+      width = 0;
+      prev = 0;
+      spaceAt = std::string::npos;
+      continue;
+    }
+    float adv = font.GetGlyph(cp, px, bold, g) ? g.advance : 0.0f;
+    float kern = prev ? font.Kerning(prev, cp, px, bold) : 0.0f;
+    if (wrap && width + kern + adv > maxWidth && at > lineBegin && !IsBreakSpace(cp)) {
+      if (spaceAt != std::string::npos) {
+        push(spaceAt, widthBeforeSpace);
+        lineBegin = afterSpace;
+        // Measure again what moved to the new line.
+        width = 0;
+        prev = 0;
+        for (size_t k = lineBegin; k < at;) {
+          uint32_t c2 = Font::NextCodepoint(text, k);
+          float a2 = font.GetGlyph(c2, px, bold, g) ? g.advance : 0.0f;
+          width += (prev ? font.Kerning(prev, c2, px, bold) : 0.0f) + a2;
+          prev = c2;
+        }
+        kern = prev ? font.Kerning(prev, cp, px, bold) : 0.0f;
+      } else {
+        push(at, width);
+        lineBegin = at;
+        width = 0;
+        prev = 0;
+        kern = 0;
+      }
+      spaceAt = std::string::npos;
+    }
+    if (IsBreakSpace(cp)) {
+      spaceAt = at;
+      afterSpace = i;
+      widthBeforeSpace = width;
+    }
+    width += kern + adv;
+    prev = cp;
+  }
+  push(text.size(), width);
+  // Trailing spaces do not count towards a line's width (they would push centred text left).
+  for (int k = 0; k < n; ++k) {
+    Line& ln = lines[k];
+    size_t e = ln.end;
+    while (e > ln.begin && text[e - 1] == ' ') {
+      --e;
+      if (font.GetGlyph(' ', px, bold, g)) ln.width -= g.advance;
+    }
+    ln.end = e;
+  }
+  return n;
+}
+
+int HAlign(TextAnchor a) {
+  switch (a) {
+    case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: return 0;
+    case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter: return 1;
+    default: return 2;
+  }
+}
+int VAlign(TextAnchor a) {
+  switch (a) {
+    case TextAnchor::UpperLeft: case TextAnchor::UpperCenter: case TextAnchor::UpperRight: return 0;
+    case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight: return 1;
+    default: return 2;
+  }
+}
+
+// Lays the text out in pixel space inside the rectangle and emits its glyphs.
+void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const Color& color, int& pixelSizeOut) {
+  pixelSizeOut = 0;
+  if (text.empty()) return;
+  Font* font = st.font ? st.font : gSkin.font;
+  int size = st.fontSize > 0 ? st.fontSize : gSkin.defaultFontSize;
+  int px = Quantize(size * MatrixScaleY());
+  pixelSizeOut = px;
+  if (!font || color.a <= 0.0f) return;
+  font->RequestCharacters(text, px, st.bold);
+  bool bold = st.bold;
+
+  Rect pr = ScreenRect(r);
+  float sx = MatrixScaleX(), sy = MatrixScaleY();
+  float left = pr.x + st.padding.left * sx, right = pr.x + pr.width - st.padding.right * sx;
+  float top = pr.y + st.padding.top * sy, bottom = pr.y + pr.height - st.padding.bottom * sy;
+
+  std::array<Line, kMaxLines> lines;
+  int n = BreakLines(*font, text, px, bold, st.wordWrap, right - left, lines);
+  float lineH = font->LineHeight(px), ascent = font->Ascent(px);
+  float total = n * lineH;
+  float y;
+  switch (VAlign(st.alignment)) {
+    case 0: y = top; break;
+    case 1: y = (top + bottom - total) * 0.5f; break;
+    default: y = bottom - total; break;
+  }
+  int ha = HAlign(st.alignment);
+  Color32 c = Color32::From(color);
+  const Texture* atlas = font->texture();
+  Font::Glyph g;
+  for (int k = 0; k < n; ++k) {
+    const Line& ln = lines[k];
+    float x = ha == 0 ? left : (ha == 1 ? (left + right - ln.width) * 0.5f : right - ln.width);
+    // Whole pixels keep the rasterised glyphs crisp.
+    float baseline = std::round(y + ascent + k * lineH);
+    float pen = std::round(x);
+    uint32_t prev = 0;
+    for (size_t i = ln.begin; i < ln.end;) {
+      uint32_t cp = Font::NextCodepoint(text, i);
+      if (cp == '\r') continue;
+      if (prev) pen += font->Kerning(prev, cp, px, bold);
+      prev = cp;
+      if (!font->GetGlyph(cp, px, bold, g)) continue;
+      if (g.size.x > 0 && g.size.y > 0) {
+        float gx = std::round(pen + g.offset.x);
+        float gy = baseline - (g.offset.y + g.size.y);
+        Quad(atlas, {gx, gy}, {gx + g.size.x, gy}, {gx + g.size.x, gy + g.size.y}, {gx, gy + g.size.y}, g.uvMin.x, g.uvMin.y, g.uvMax.x,
+             g.uvMax.y, c);
+      }
+      pen += g.advance;
+    }
+  }
+}
+
+GuiRecord* Record(GuiRecord::Kind kind, const Rect& r, const std::string& text, const GuiStyle* st) {
+  if (!Gui::record) return nullptr;
+  GuiRecord rec;
+  rec.kind = kind;
+  rec.rect = r;
+  rec.screen = ScreenRect(r);
+  rec.text = text;
+  rec.style = st;
+  rec.matrix = Gui::matrix;
+  gRecords.push_back(std::move(rec));
+  return &gRecords.back();
+}
+
+bool HitTest(const Rect& r, Vec2 pixel) {
+  Mat4 inv = glm::inverse(Gui::matrix);
+  Vec2 p = Xf(inv, pixel.x, pixel.y);
+  return r.Contains(p);
+}
+
+uint64_t ControlId(const std::string& text) {
+  // The draw order tells controls apart; the text keeps a control that moves in the order
+  // (a screen change between press and release) from being taken for another.
+  uint64_t h = 1469598103934665603ull ^ (static_cast<uint64_t>(++gControlSeq) * 0x9E3779B97F4A7C15ull);
+  for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
+  return h ? h : 1;
+}
+
+const GuiStyleState& StateOf(const GuiStyle& st, GuiControlState s) {
+  switch (s) {
+    case GuiControlState::Active: return st.active;
+    case GuiControlState::Hover: return st.hover;
+    default: return st.normal;
+  }
+}
+}  // namespace
+
+GuiSkin& Gui::skin() { return gSkin; }
+
+void Gui::Label(const Rect& r, const std::string& text, const GuiStyle& st) {
+  if (st.normal.background) NineSlice(r, st.normal.background, st.border, Mul(color, backgroundColor));
+  Color tc = Mul(Mul(st.normal.textColor, contentColor), color);
+  int px;
+  DrawText(r, text, st, tc, px);
+  if (GuiRecord* rec = Record(GuiRecord::Kind::Label, r, text, &st)) {
+    rec->textColor = tc;
+    rec->tint = Mul(color, backgroundColor);
+    rec->pixelSize = px;
+    rec->texture = st.normal.background;
+  }
+}
+
+void Gui::Box(const Rect& r, const std::string& text, const GuiStyle& st) {
+  Color bg = Mul(color, backgroundColor);
+  if (st.normal.background) NineSlice(r, st.normal.background, st.border, bg);
+  Color tc = Mul(Mul(st.normal.textColor, contentColor), color);
+  int px;
+  DrawText(r, text, st, tc, px);
+  if (GuiRecord* rec = Record(GuiRecord::Kind::Box, r, text, &st)) {
+    rec->textColor = tc;
+    rec->tint = bg;
+    rec->pixelSize = px;
+    rec->texture = st.normal.background;
+  }
+}
+
+bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& st) {
+  uint64_t id = ControlId(text);
+  const PointerFrame& p = gPointer;
+  bool clicked = false;
+  if (p.pressed && HitTest(r, p.pos)) gHot = id;
+  if (p.released && gHot == id) clicked = HitTest(r, p.pos);
+  bool over = HitTest(r, p.pos);
+  GuiControlState state = GuiControlState::Normal;
+  if (gHot == id && p.down && over) state = GuiControlState::Active;
+  else if (over && (gHot == 0 || gHot == id) && (p.hoverable || p.down)) state = GuiControlState::Hover;
+  const GuiStyleState& look = StateOf(st, state);
+  Color bg = Mul(color, backgroundColor);
+  if (look.background) NineSlice(r, look.background, st.border, bg);
+  Color tc = Mul(Mul(look.textColor, contentColor), color);
+  int px;
+  DrawText(r, text, st, tc, px);
+  if (GuiRecord* rec = Record(GuiRecord::Kind::Button, r, text, &st)) {
+    rec->textColor = tc;
+    rec->tint = bg;
+    rec->pixelSize = px;
+    rec->state = state;
+    rec->clicked = clicked;
+    rec->texture = look.background;
+  }
+  return clicked;
+}
+
+void Gui::DrawTexture(const Rect& r, const Texture* tex) { DrawTextureWithTexCoords(r, tex, Rect(0, 0, 1, 1)); }
+
+void Gui::DrawTextureWithTexCoords(const Rect& r, const Texture* tex, const Rect& tc) {
+  if (color.a > 0.0f && r.width > 0 && r.height > 0)
+    LocalQuad(tex, r.x, r.y, r.x + r.width, r.y + r.height, tc.x, tc.y, tc.x + tc.width, tc.y + tc.height, Color32::From(color));
+  if (GuiRecord* rec = Record(GuiRecord::Kind::Texture, r, std::string(), nullptr)) {
+    rec->tint = color;
+    rec->texture = tex;
+    rec->texCoords = tc;
+  }
+}
+
+int Gui::PixelSize(int fontSize) { return Quantize((fontSize > 0 ? fontSize : gSkin.defaultFontSize) * MatrixScaleY()); }
+
+Vec2 Gui::PointerInGui() {
+  Mat4 inv = glm::inverse(matrix);
+  return Xf(inv, gPointer.pos.x, gPointer.pos.y);
+}
+
+void Gui::BeginFrame() {
+  gList.Clear();
+  gRecords.clear();
+  color = backgroundColor = contentColor = Color::White();
+  matrix = Mat4(1.0f);
+  gControlSeq = 0;
+  ReadPointer();
+}
+
+void Gui::EndFrame() {
+  // A press that came up (on a button or not) ends that button's hold.
+  if (gPointer.released || !gPointer.down) gHot = 0;
+}
+
 const GuiDrawList& Gui::DrawList() { return gList; }
+const std::vector<GuiRecord>& Gui::Records() { return gRecords; }
+
+void Gui::Reset() {
+  gList.Clear();
+  gRecords.clear();
+  color = backgroundColor = contentColor = Color::White();
+  matrix = Mat4(1.0f);
+  gSkin = MakeSkin();
+  gPointer = PointerFrame{};
+  gTouchWasDown = gMouseWasDown = false;
+  gHot = 0;
+  gControlSeq = 0;
+  record = false;
+}

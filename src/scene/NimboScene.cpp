@@ -6,6 +6,7 @@
 #include "camera_fx/CameraFollow.h"
 #include "camera_fx/Fx.h"
 #include "game/GameManager.h"
+#include "interface/UIManager.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -90,6 +91,12 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   s.game->track = s.track;
   s.game->cameraRig = s.cameraRig;
   s.game->fx = s.fx;
+
+  // The interface after the manager, so it sees each frame's score and combo.
+  s.ui = scene.CreateNode("UI")->Add<UIManager>();
+  s.ui->uiFont = a.uiFont;
+  if (!s.ui->uiFont && !opt.fontDir.empty())
+    s.ui->uiFont = Font::LoadShared(opt.fontDir + "/DejaVuSans.ttf", "DejaVuSans", opt.fontDir + "/DejaVuSans-Bold.ttf");
   return s;
 }
 

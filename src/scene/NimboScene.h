@@ -12,6 +12,7 @@ class CameraFollow;
 class Fx;
 class AudioFx;
 class Camera;
+class UIManager;
 
 struct NimboSceneOptions {
   std::string fontDir;
@@ -27,6 +28,7 @@ struct NimboScene {
   Camera* camera = nullptr;
   Fx* fx = nullptr;
   AudioFx* audio = nullptr;
+  UIManager* ui = nullptr;
   Node* sky = nullptr;
 };
 
