@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests, headless runs, screenshots, the browser.
+# Builds everything and runs every test: unit tests, headless runs, screenshots, and the
+# browser build driven in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh test
+bash tools/setup.sh web
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_TESTS=ON >/dev/null
 cmake --build build-test
-cd build-test
-ctest --output-on-failure -j"$(nproc)"
+(cd build-test && ctest --output-on-failure -j"$(nproc)")
+bash tools/web-build.sh
+(cd web && npm ci --no-audit --no-fund --loglevel=error && node --test test/)

@@ -67,3 +67,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_bridge(const char* name, const char* a
 extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_state() {
   return GameManager::I ? static_cast<int>(GameManager::I->State) : -1;
 }
+
+// For the page's tests: what an interface button does, by name ("play", "again", ...).
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_action(const char* name) { return NimboAction(name ? name : "") ? 1 : 0; }

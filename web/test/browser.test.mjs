@@ -1,0 +1,103 @@
+// The browser build as a player meets it: loads in headless Chromium, reaches the menu,
+// starts a run, pauses when the page is hidden, resumes on Escape, ends a run, and keeps
+// the save in localStorage across a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.NIMBO_WEB_DIR || path.resolve(here, '../../build-web');
+const port = 18000 + Math.floor(Math.random() * 2000);
+let server, browser;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      const p = execSync(`command -v ${name}`, { encoding: 'utf8' }).trim();
+      if (p) return p;
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+async function waitFor(page, fn, arg, timeout = 20000) {
+  await page.waitForFunction(fn, arg, { timeout, polling: 50 });
+}
+
+before(async () => {
+  assert.ok(existsSync(path.join(site, 'nimbo.js')), `build the page first: ${site}/nimbo.js`);
+  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: site, stdio: 'ignore' });
+  for (let i = 0; i < 50; i++) {
+    try { await fetch(`http://127.0.0.1:${port}/index.html`); break; } catch { await new Promise(r => setTimeout(r, 100)); }
+  }
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+test('loads, plays, pauses, ends a run and keeps the save', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', m => lines.push(m.text()));
+  page.on('pageerror', e => lines.push('pageerror: ' + e.message));
+  const t0 = Date.now();
+  await page.goto(`http://127.0.0.1:${port}/index.html`);
+  await waitFor(page, () => window.nimboState && window.Module?.calledRun && window.nimboState() === 1);
+  const loadMs = Date.now() - t0;
+  console.log(`cold load to the menu: ${loadMs} ms`);
+  assert.ok(lines.includes('[OrvikBridge] LoadingAPI.ready()'), lines.join('\n'));
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(site, 'shot-menu.png') });
+
+  await page.evaluate(() => window.nimboAction('play'));
+  assert.equal(await page.evaluate(() => window.nimboState()), 2);
+  await page.waitForTimeout(500);
+  await page.keyboard.press('Space');
+  await page.screenshot({ path: path.join(site, 'shot-run.png') });
+
+  // The page is hidden: the run pauses and stays paused when it is shown again.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await waitFor(page, () => window.nimboState() === 3);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => window.nimboState()), 3);
+  await page.focus('canvas');
+  await page.keyboard.press('Escape');
+  await waitFor(page, () => window.nimboState() === 2);
+
+  // The run ends (a crash, or the energy runs out), and the record is stored.
+  await waitFor(page, () => window.nimboState() >= 4, null, 60000);
+  const stored = await page.evaluate(() => localStorage.getItem('nimbo:prefs'));
+  assert.ok(stored, 'nothing in localStorage');
+  const save = JSON.parse(JSON.parse(stored).orvane_save);
+  assert.equal(save.runs, 1);
+  assert.ok(lines.some(l => l.startsWith('{"run":1,')), lines.join('\n'));
+
+  await page.reload();
+  await waitFor(page, () => window.nimboState && window.Module?.calledRun && window.nimboState() === 1);
+  const again = JSON.parse(JSON.parse(await page.evaluate(() => localStorage.getItem('nimbo:prefs'))).orvane_save);
+  assert.equal(again.runs, 1);
+  assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
+  await context.close();
+});
