@@ -23,6 +23,8 @@ const char* UsageText() {
          "  --size WxH                screen size in pixels (default 1280x720)\n"
          "  --seed S                  seed the random generator, for exact replays\n"
          "  --input FILE              an input script (see the README)\n"
+         "  --capture-audio FILE      headless: write the mixed sound, mono 32-bit float at\n"
+         "                            22050 Hz, 1/60 s a frame, as raw samples\n"
          "  --autoplay                a bot plays: runs, dodges, jumps and tries again\n"
          "  --data-dir DIR            where the save lives (default $XDG_DATA_HOME/nimbo)\n"
          "  --lang CODE               the system language the game sees (ru, en, ...)\n"
@@ -88,6 +90,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       const char* v = value("a file");
       if (!v) return false;
       o.inputFile = v;
+    } else if (a == "--capture-audio") {
+      const char* v = value("a file");
+      if (!v) return false;
+      o.captureAudio = v;
     } else if (a == "--data-dir") {
       const char* v = value("a folder");
       if (!v) return false;

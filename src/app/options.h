@@ -17,6 +17,7 @@ struct AppOptions {
   int width = 1280, height = 720;
   std::string exportDir;
   std::string fontDir;
+  std::string captureAudio;  // headless: the raw float file the mixed audio goes to
 };
 
 // False with a message when the arguments cannot be read.

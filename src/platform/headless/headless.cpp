@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 
+#include "platform/headless/audio_capture.h"
 #include "platform/headless/input_script.h"
 #include "platform/host.h"
 #include "platform/input.h"
@@ -14,6 +15,7 @@ int64_t RunHeadless(Scene& scene, const HeadlessOptions& opt) {
     bool go = true;
     if (opt.script) go = opt.script->Apply(f);
     FrameLoop::RunFrame(scene, kStep);
+    if (opt.audio) opt.audio->Frame();
     if (opt.script && opt.onShot)
       for (auto& s : opt.script->shots) opt.onShot(s);
     if (opt.onFrame && !opt.onFrame(f)) {

@@ -7,6 +7,7 @@
 
 class Scene;
 class InputScript;
+class AudioCapture;
 
 struct HeadlessOptions {
   int64_t frames = 600;
@@ -16,6 +17,8 @@ struct HeadlessOptions {
   std::function<bool(int64_t frame)> onFrame;
   // Screenshots the script asks for (a rendering backend supplies this).
   std::function<void(const std::string& file)> onShot;
+  // Mixes each frame's audio into a capture (see audio_capture.h); none when empty.
+  AudioCapture* audio = nullptr;
 };
 
 // Runs the frames; returns the number run.
