@@ -9,6 +9,7 @@
 #include "audio/AudioExport.h"
 #include "bridge/OrvikBridge.h"
 #include "game/GameManager.h"
+#include "platform/headless/audio_capture.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/input_script.h"
 #include "platform/host.h"
@@ -102,6 +103,14 @@ int main(int argc, char** argv) {
       h.width = opt.width;
       h.height = opt.height;
       h.script = sp;
+      AudioCapture capture;
+      if (!opt.captureAudio.empty()) {
+        if (!capture.Open(opt.captureAudio)) {
+          std::fprintf(stderr, "nimbo: cannot write %s\n", opt.captureAudio.c_str());
+          return 2;
+        }
+        h.audio = &capture;
+      }
       int64_t ran = RunHeadless(scene, h);
       // The session's summary goes to standard error, so standard output stays one line a run.
       std::fprintf(stderr, "{\"frames\":%lld,\"state\":\"%s\",\"runs\":%d,\"menuMs\":%.1f}\n", static_cast<long long>(ran),
