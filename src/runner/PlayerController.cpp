@@ -129,7 +129,10 @@ void PlayerController::Simulate(GameManager* gm, float dt) {
   }
 
   float z = p.z + gm->Speed() * dt;
-  node()->SetPosition({x, hoverHeight + jumpY, z});
+  // Moved through the body, so that a long frame sweeps the whole path for contacts.
+  Vec3 next{x, hoverHeight + jumpY, z};
+  if (body) body->MovePosition(next);
+  else node()->SetPosition(next);
 }
 
 void PlayerController::ResetRun() {
@@ -200,7 +203,7 @@ void PlayerController::OnTriggerEnter(Collider* other) {
   if (!gm || gm->State != GameState::Playing || !other) return;
   if (Battery* b = other->node()->GetInParent<Battery>()) {
     gm->CollectBattery(b->node()->Position());
-    gm->track->ReleaseToken(b);
+    if (gm->track) gm->track->ReleaseToken(b);
     return;
   }
   if (other->node()->GetInParent<Obstacle>() && invulnerable <= 0.0f) gm->Crash(other->ClosestPoint(node()->Position()));
