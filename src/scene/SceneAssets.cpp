@@ -1,51 +1,611 @@
 #include "scene/SceneAssets.h"
 
-// Scaffolding until the painted assets land: flat colours, no fonts, a box for a cat.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "track/TrackSpawner.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_easy_font.h>
+#pragma GCC diagnostic pop
+
+// Every texture is painted here, pixel by pixel, from a fixed seed: the street looks the same
+// on every start and in every test. The alpha channel of an opaque surface's texture is its
+// glow mask (the renderer multiplies the material's emission by it): lit windows, lane dashes
+// and the cat's fur glow a little, walls and asphalt do not.
 namespace {
-Material* Flat(const char* name, Color c, Color emission = Color::Clear()) {
+
+// A small deterministic generator, private to the painting so the game's own random stream
+// is left alone.
+struct Dice {
+  uint32_t s;
+  explicit Dice(uint32_t seed) : s(seed * 2654435761u + 12345u) {}
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+  }
+  float U() { return static_cast<float>(Next() & 0xFFFFFF) / static_cast<float>(0xFFFFFF); }
+  float Range(float a, float b) { return a + (b - a) * U(); }
+  int Int(int a, int b) { return a + static_cast<int>(Next() % static_cast<uint32_t>(b - a + 1)); }
+};
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+
+Color Mix(const Color& a, const Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+Color Shade(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// A texture being painted. y runs up from the bottom row, as the texture stores it.
+struct Canvas {
+  Texture* t;
+  int w, h;
+  Canvas(const char* name, int width, int height) : t(Assets::NewTexture(name, width, height)), w(width), h(height) {}
+
+  void Set(int x, int y, const Color& c, float glow) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    t->SetPixel(x, y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(glow));
+  }
+  Color Get(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * w + x) * 4;
+    return {t->pixels[i] / 255.0f, t->pixels[i + 1] / 255.0f, t->pixels[i + 2] / 255.0f, t->pixels[i + 3] / 255.0f};
+  }
+  // Lays colour over what is there with coverage a; the glow mask takes the larger.
+  void Blend(int x, int y, const Color& c, float a, float glow) {
+    if (x < 0 || y < 0 || x >= w || y >= h || a <= 0) return;
+    Color o = Get(x, y);
+    Color n = Mix(o, c, Clamp01(a));
+    Set(x, y, n, std::max(o.a, glow * Clamp01(a)));
+  }
+  void Fill(const Color& c, float glow) { Rect(0, 0, w, h, c, glow); }
+  // [x0, x1) x [y0, y1)
+  void Rect(int x0, int y0, int x1, int y1, const Color& c, float glow) {
+    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) Set(x, y, c, glow);
+  }
+  void BlendRect(int x0, int y0, int x1, int y1, const Color& c, float a, float glow) {
+    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) Blend(x, y, c, a, glow);
+  }
+  void Gradient(const Color& bottom, const Color& top, float glow) {
+    for (int y = 0; y < h; ++y) {
+      Color c = Mix(bottom, top, h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f);
+      for (int x = 0; x < w; ++x) Set(x, y, c, glow);
+    }
+  }
+  void Noise(Dice& d, float amount) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Color c = Get(x, y);
+        float k = 1.0f + d.Range(-amount, amount);
+        Set(x, y, Shade(c, k), c.a);
+      }
+  }
+  void Disc(float cx, float cy, float r, const Color& c, float glow) {
+    for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
+      for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
+        float d = std::sqrt((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy));
+        Blend(x, y, c, Clamp01(r - d + 0.5f), glow);
+      }
+  }
+  void Ring(float cx, float cy, float r, float width, const Color& c, float glow) {
+    for (int y = static_cast<int>(cy - r - width); y <= static_cast<int>(cy + r + width); ++y)
+      for (int x = static_cast<int>(cx - r - width); x <= static_cast<int>(cx + r + width); ++x) {
+        float d = std::sqrt((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy));
+        Blend(x, y, c, Clamp01(width * 0.5f - std::fabs(d - r) + 0.5f), glow);
+      }
+  }
+  Texture* Done(bool repeat, bool mipmaps, bool bilinear = true) {
+    t->repeat = repeat;
+    t->mipmaps = mipmaps;
+    t->bilinear = bilinear;
+    // Painted once and uploaded once: the renderer may drop the CPU copy after that.
+    t->Apply(false);
+    return t;
+  }
+};
+
+// Text painted into textures: antialiased glyphs from the label font's rasteriser when the
+// font file is there, blocky pixel letters otherwise.
+struct Lettering {
+  std::unique_ptr<Font> font;
+
+  float Width(const std::string& s, int px) {
+    if (!font) return static_cast<float>(stb_easy_font_width(const_cast<char*>(s.c_str()))) * Scale(px);
+    font->RequestCharacters(s, px, false);
+    float pen = 0;
+    uint32_t prev = 0;
+    for (size_t i = 0; i < s.size();) {
+      uint32_t cp = Font::NextCodepoint(s, i);
+      Font::Glyph g;
+      if (!font->GetGlyph(cp, px, false, g)) continue;
+      if (prev) pen += font->Kerning(prev, cp, px, false);
+      pen += g.advance;
+      prev = cp;
+    }
+    return pen;
+  }
+  static float Scale(int px) { return std::max(1.0f, std::round(static_cast<float>(px) / 9.0f)); }
+
+  // Paints s with its baseline at y (texture rows, up) starting at x.
+  void Paint(Canvas& cv, const std::string& s, int px, float x, float y, const Color& c, float glow = 1.0f) {
+    if (!font) {
+      // stb_easy_font's quads run y down from the top of the line, about 7 units tall.
+      static char buf[60000];
+      std::string copy = s;
+      unsigned char col[4] = {255, 255, 255, 255};
+      int quads = stb_easy_font_print(0, 0, copy.data(), col, buf, sizeof buf);
+      float k = Scale(px);
+      for (int q = 0; q < quads; ++q) {
+        const float* v = reinterpret_cast<const float*>(buf + q * 64);
+        float x0 = v[0], y0 = v[1], x1 = v[8], y1 = v[9];
+        for (int yy = static_cast<int>(y0 * k); yy < static_cast<int>(y1 * k); ++yy)
+          for (int xx = static_cast<int>(x0 * k); xx < static_cast<int>(x1 * k); ++xx)
+            cv.Blend(static_cast<int>(x) + xx, static_cast<int>(y + 7 * k) - yy, c, 1.0f, glow);
+      }
+      return;
+    }
+    font->RequestCharacters(s, px, false);
+    const Texture* atlas = font->texture();
+    const int as = atlas->width;
+    float pen = x;
+    uint32_t prev = 0;
+    for (size_t i = 0; i < s.size();) {
+      uint32_t cp = Font::NextCodepoint(s, i);
+      Font::Glyph g;
+      if (!font->GetGlyph(cp, px, false, g)) continue;
+      if (prev) pen += font->Kerning(prev, cp, px, false);
+      prev = cp;
+      int gx = static_cast<int>(std::lround(pen + g.offset.x));
+      int gy = static_cast<int>(std::lround(y + g.offset.y));
+      int ax = static_cast<int>(std::lround(g.uvMin.x * as));
+      int ay = static_cast<int>(std::lround(g.uvMin.y * atlas->height));
+      for (int j = 0; j < static_cast<int>(g.size.y); ++j)
+        for (int k = 0; k < static_cast<int>(g.size.x); ++k) {
+          size_t idx = (static_cast<size_t>(ay + j) * as + ax + k) * 4 + 3;
+          if (idx >= atlas->pixels.size()) continue;
+          cv.Blend(gx + k, gy + j, c, atlas->pixels[idx] / 255.0f, glow);
+        }
+      pen += g.advance;
+    }
+  }
+  void Centered(Canvas& cv, const std::string& s, int px, float cx, float y, const Color& c, float glow = 1.0f) {
+    Paint(cv, s, px, cx - Width(s, px) * 0.5f, y, c, glow);
+  }
+};
+
+Material* NewMat(const char* name, const Color& color, Texture* tex = nullptr, const Color& emission = Color::Clear()) {
   Material* m = Assets::NewMaterial(name);
-  m->color = c;
+  m->color = color;
+  m->mainTexture = tex;
   m->emission = emission;
   return m;
 }
+
+// ---- the street ----
+
+Texture* PaintAsphalt() {
+  Canvas cv("Asphalt", 128, 128);
+  Dice d(11);
+  cv.Fill({0.2f, 0.21f, 0.25f}, 0);
+  // Repairs: darker patches, then fine grit over everything.
+  for (int i = 0; i < 5; ++i) {
+    int x = d.Int(0, 110), y = d.Int(0, 110), w = d.Int(10, 30), h = d.Int(8, 24);
+    cv.BlendRect(x, y, x + w, y + h, {0.13f, 0.14f, 0.17f}, 0.45f, 0);
+  }
+  cv.Noise(d, 0.22f);
+  for (int i = 0; i < 260; ++i) cv.Set(d.Int(0, 127), d.Int(0, 127), {0.36f, 0.37f, 0.42f}, 0);
+  return cv.Done(true, true);
+}
+
+Texture* PaintPaving() {
+  Canvas cv("Paving", 128, 128);
+  Dice d(12);
+  const int slab = 32;
+  for (int sy = 0; sy < 4; ++sy)
+    for (int sx = 0; sx < 4; ++sx) {
+      float k = d.Range(0.9f, 1.08f);
+      cv.Rect(sx * slab, sy * slab, sx * slab + slab, sy * slab + slab, Shade({0.36f, 0.37f, 0.45f}, k), 0);
+    }
+  cv.Noise(d, 0.08f);
+  for (int i = 0; i < 128; ++i) {
+    for (int g = 0; g < 4; ++g) {
+      cv.Set(i, g * slab, {0.18f, 0.18f, 0.23f}, 0);
+      cv.Set(g * slab, i, {0.18f, 0.18f, 0.23f}, 0);
+    }
+  }
+  return cv.Done(true, true);
+}
+
+// Lane dashes run along v; the material repeats the texture ten times along a segment.
+Texture* PaintDashes() {
+  Canvas cv("LaneDashes", 4, 64);
+  for (int y = 0; y < 64; ++y) {
+    bool dash = y >= 4 && y < 42;
+    Color c = dash ? Color{0.94f, 0.92f, 0.8f} : Color{0.19f, 0.2f, 0.24f};
+    for (int x = 0; x < 4; ++x) cv.Set(x, y, c, dash ? 1.0f : 0.0f);
+  }
+  return cv.Done(true, true);
+}
+
+Texture* PaintCurb() {
+  Canvas cv("Curb", 8, 32);
+  Dice d(13);
+  cv.Fill({0.62f, 0.63f, 0.7f}, 0.1f);
+  cv.Noise(d, 0.06f);
+  cv.Rect(0, 0, 8, 2, {0.3f, 0.3f, 0.36f}, 0);
+  return cv.Done(true, true);
+}
+
+// A facade: ten by ten units of wall with five columns and four floors of windows, lit at
+// random in warm, cool and the city's code colours.
+Texture* PaintFacade(const char* name, uint32_t seed, const Color& wall, const Color& trim, bool bands) {
+  Canvas cv(name, 128, 128);
+  Dice d(seed);
+  cv.Fill(wall, 0);
+  cv.Noise(d, 0.07f);
+  const Color lit[] = {{1.0f, 0.8f, 0.48f}, {1.0f, 0.86f, 0.62f}, {0.6f, 0.84f, 1.0f}, {0.45f, 1.0f, 0.6f}, {0.92f, 0.55f, 1.0f}};
+  for (int row = 0; row < 4; ++row) {
+    const int y0 = row * 32;
+    if (bands) cv.Rect(0, y0, 128, y0 + 3, trim, 0);
+    for (int col = 0; col < 5; ++col) {
+      int x0 = col * 128 / 5 + 6, x1 = x0 + 14, wy0 = y0 + 9, wy1 = y0 + 27;
+      cv.Rect(x0 - 1, wy0 - 1, x1 + 1, wy1 + 1, trim, 0);
+      if (d.U() < 0.42f) {
+        Color c = lit[d.Int(0, d.U() < 0.75f ? 2 : 4)];
+        float k = d.Range(0.75f, 1.0f);
+        for (int y = wy0; y < wy1; ++y) {
+          // Brighter toward the top of the pane, like a lamp behind a blind.
+          float g = 0.8f + 0.2f * static_cast<float>(y - wy0) / static_cast<float>(wy1 - wy0);
+          for (int x = x0; x < x1; ++x) cv.Set(x, y, Shade(c, k * g), 1.0f);
+        }
+        if (d.U() < 0.3f) cv.Rect(x0, wy0 + (wy1 - wy0) / 2, x1, wy1, Shade(c, 0.45f), 0.6f);  // half drawn blind
+      } else {
+        cv.Rect(x0, wy0, x1, wy1, {0.07f, 0.09f, 0.15f}, 0.12f);
+        cv.Rect(x0, wy1 - 5, x0 + 4, wy1, {0.16f, 0.2f, 0.3f}, 0.12f);  // a glint of the sky
+      }
+    }
+  }
+  return cv.Done(true, true);
+}
+
+Texture* PaintBugSkin() {
+  Canvas cv("BugSkin", 32, 32);
+  Dice d(21);
+  cv.Fill({0.86f, 0.17f, 0.3f}, 0.25f);
+  for (int i = 0; i < 40; ++i) {
+    int x = d.Int(0, 30), y = d.Int(0, 30);
+    cv.Rect(x, y, x + d.Int(1, 3), y + 1, d.U() < 0.5f ? Color{0.62f, 0.08f, 0.2f} : Color{1.0f, 0.42f, 0.5f}, 0.35f);
+  }
+  // A glitch band across every face.
+  int gy = d.Int(6, 24);
+  for (int x = 0; x < 32; ++x) cv.Set(x, gy, x % 5 < 3 ? Color{1, 0.55f, 0.62f} : Color{0.5f, 0.05f, 0.15f}, 0.6f);
+  return cv.Done(false, false, false);
+}
+
+Texture* PaintBarrier() {
+  Canvas cv("Barrier", 128, 64);
+  const Color yellow{1.0f, 0.74f, 0.2f}, black{0.08f, 0.07f, 0.06f};
+  cv.Fill(yellow, 0.35f);
+  for (int y = 0; y < 64; ++y) {
+    if (y >= 13 && y < 51) continue;
+    for (int x = 0; x < 128; ++x) {
+      bool stripe = ((x + y) / 10) % 2 == 0;
+      cv.Set(x, y, stripe ? black : yellow, stripe ? 0.0f : 0.45f);
+    }
+  }
+  cv.Rect(0, 12, 128, 14, black, 0);
+  cv.Rect(0, 50, 128, 52, black, 0);
+  return cv.Done(false, true);
+}
+
+Texture* PaintFur(const char* name, const Color& base, const Color& stripe) {
+  Canvas cv(name, 32, 32);
+  Dice d(31);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      // Tabby stripes across every face, a little wavy.
+      float s = std::sin((static_cast<float>(x) + 2.0f * std::sin(y * 0.4f)) * 0.9f);
+      cv.Set(x, y, s > 0.55f ? stripe : base, 0.16f);
+    }
+  cv.Noise(d, 0.05f);
+  return cv.Done(false, true);
+}
+
+// ---- the billboards ----
+
+// 1.5 : 1 like the panel; the panel's face toward the street shows it upright.
+constexpr int kAdW = 300, kAdH = 200;
+
+void Scanlines(Canvas& cv, float a) {
+  for (int y = 0; y < cv.h; y += 3) cv.BlendRect(0, y, cv.w, y + 1, {0, 0, 0}, a, 0);
+}
+
+Texture* PaintAdQuorvo(Lettering& L) {
+  Canvas cv("AdQuorvo", kAdW, kAdH);
+  cv.Gradient({0.06f, 0.02f, 0.12f}, {0.24f, 0.06f, 0.34f}, 1);
+  const Color orange{1.0f, 0.6f, 0.15f};
+  cv.Ring(56, 118, 30, 8, orange, 1);
+  cv.Disc(56, 118, 9, {1, 0.85f, 0.55f}, 1);
+  L.Paint(cv, "Quorvo", 50, 98, 104, orange);
+  L.Paint(cv, "ship it tonight", 20, 102, 76, {1, 0.9f, 0.8f});
+  cv.Rect(0, 0, kAdW, 34, {1.0f, 0.6f, 0.15f}, 1);
+  L.Centered(cv, "RELEASE AT 00:00", 18, kAdW * 0.5f, 10, {0.12f, 0.04f, 0.1f});
+  Scanlines(cv, 0.12f);
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdNimbo(Lettering& L) {
+  Canvas cv("AdNimbo", kAdW, kAdH);
+  cv.Gradient({0.02f, 0.1f, 0.12f}, {0.04f, 0.2f, 0.2f}, 1);
+  const Color green{0.35f, 1.0f, 0.55f};
+  // A cat's head: a square face, two ears, two eyes.
+  const Color fur{0.96f, 0.58f, 0.24f};
+  cv.Rect(26, 70, 96, 132, fur, 1);
+  for (int i = 0; i < 22; ++i) {
+    cv.Rect(26 + i / 2, 132 + i, 48 - i / 2, 133 + i, fur, 1);
+    cv.Rect(74 + i / 2, 132 + i, 96 - i / 2, 133 + i, fur, 1);
+  }
+  cv.Rect(40, 104, 52, 116, green, 1);
+  cv.Rect(70, 104, 82, 116, green, 1);
+  cv.Rect(44, 105, 48, 115, {0.05f, 0.05f, 0.05f}, 1);
+  cv.Rect(74, 105, 78, 115, {0.05f, 0.05f, 0.05f}, 1);
+  cv.Rect(56, 90, 66, 96, {1, 0.55f, 0.65f}, 1);
+  L.Paint(cv, "NIMBO", 52, 112, 100, green);
+  L.Paint(cv, "run. dodge. deploy.", 19, 114, 72, {0.85f, 1, 0.9f});
+  L.Centered(cv, "// the cat that ships", 17, kAdW * 0.5f, 22, {0.5f, 0.75f, 0.6f});
+  Scanlines(cv, 0.1f);
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdMachine(Lettering& L) {
+  Canvas cv("AdWorksOnMyMachine", kAdW, kAdH);
+  cv.Fill({0.09f, 0.1f, 0.14f}, 1);
+  // An editor: a gutter of line numbers and faint code behind the joke.
+  cv.Rect(0, 0, 30, kAdH, {0.13f, 0.14f, 0.19f}, 1);
+  Dice d(41);
+  const Color code[] = {{0.55f, 0.65f, 1.0f}, {0.8f, 0.5f, 0.9f}, {0.5f, 0.8f, 0.55f}, {0.9f, 0.75f, 0.45f}};
+  for (int line = 0; line < 12; ++line) {
+    int y = kAdH - 14 - line * 16;
+    L.Paint(cv, std::to_string(line + 1), 11, 8, static_cast<float>(y), {0.4f, 0.42f, 0.5f});
+    int x = 40 + 12 * d.Int(0, 3);
+    for (int w = 0; w < 3; ++w) {
+      int len = d.Int(14, 60);
+      cv.BlendRect(x, y, x + len, y + 6, code[d.Int(0, 3)], 0.35f, 1);
+      x += len + 8;
+    }
+  }
+  cv.BlendRect(34, 58, kAdW - 6, 148, {0.05f, 0.05f, 0.08f}, 0.8f, 1);
+  L.Centered(cv, "It works on", 34, kAdW * 0.5f + 14, 112, {1, 1, 1});
+  L.Centered(cv, "my machine", 34, kAdW * 0.5f + 14, 74, {1, 0.6f, 0.15f});
+  L.Centered(cv, "so we ship your machine", 15, kAdW * 0.5f + 14, 22, {0.5f, 0.8f, 0.55f});
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdFriday(Lettering& L) {
+  Canvas cv("AdFridayPush", kAdW, kAdH);
+  cv.Gradient({0.35f, 0.02f, 0.05f}, {0.12f, 0.01f, 0.04f}, 1);
+  const Color warn{1.0f, 0.78f, 0.2f};
+  for (int x = 0; x < kAdW; ++x)
+    for (int y = kAdH - 18; y < kAdH; ++y)
+      if (((x + y) / 12) % 2 == 0) cv.Set(x, y, warn, 1);
+  L.Centered(cv, "FRIDAY 17:59", 24, kAdW * 0.5f, 138, warn);
+  L.Centered(cv, "git push --force", 32, kAdW * 0.5f, 90, {1, 1, 1});
+  L.Centered(cv, "what could go wrong?", 18, kAdW * 0.5f, 46, {1, 0.6f, 0.55f});
+  L.Centered(cv, "Quorvo CI", 14, kAdW * 0.5f, 14, {1, 0.6f, 0.15f});
+  return cv.Done(false, true);
+}
+
+// ---- the sky ----
+
+// The panoramic band: u goes once around half the circle (it repeats), v from 12 below the
+// road (0) to 118 above it (1); the horizon at the camera's height is near v = 0.12.
+Texture* PaintSkyline() {
+  const int W = 1024, H = 256;
+  Canvas cv("Skyline", W, H);
+  Dice d(51);
+  const float horizon = 0.125f * H;
+  for (int y = 0; y < H; ++y) {
+    float t = Clamp01((y - horizon) / (H - horizon));
+    // City glow near the horizon, deep night above, the fog's colour below it.
+    Color c = y < horizon ? RenderSettings::fogColor
+                          : Mix(Mix({0.16f, 0.09f, 0.26f}, {0.05f, 0.05f, 0.15f}, Clamp01(t * 3.0f)), {0.01f, 0.012f, 0.04f}, Clamp01(t * 1.4f));
+    for (int x = 0; x < W; ++x) cv.Set(x, y, c, 1);
+  }
+  for (int i = 0; i < 420; ++i) {
+    int x = d.Int(0, W - 1), y = d.Int(static_cast<int>(horizon + 60), H - 1);
+    float b = d.Range(0.35f, 1.0f);
+    cv.Set(x, y, {b, b, b * 0.95f + 0.05f}, 1);
+  }
+  auto layer = [&](const Color& body, float minH, float maxH, float windows, int minW, int maxW) {
+    int x = d.Int(-20, 0);
+    while (x < W) {
+      int w = d.Int(minW, maxW);
+      int top = static_cast<int>(horizon + d.Range(minH, maxH) * H);
+      // The tower wraps around: both ends of the texture meet.
+      for (int xx = x; xx < x + w; ++xx) {
+        int px = ((xx % W) + W) % W;
+        for (int y = 0; y < top; ++y) cv.Set(px, y, body, 1);
+      }
+      for (int wy = static_cast<int>(horizon) + 2; wy < top - 2; wy += 4)
+        for (int wx = x + 2; wx < x + w - 2; wx += 3)
+          if (d.U() < windows) {
+            Color c = d.U() < 0.7f ? Color{1, 0.8f, 0.5f} : Color{0.55f, 0.85f, 1};
+            cv.Set(((wx % W) + W) % W, wy, Shade(c, d.Range(0.5f, 0.9f)), 1);
+          }
+      if (top - horizon > 0.2f * H && d.U() < 0.6f) {
+        // A red light on the tallest roofs.
+        int px = ((x + w / 2) % W + W) % W;
+        cv.Set(px, top, {1, 0.2f, 0.15f}, 1);
+        cv.Set(px, top + 1, {1, 0.3f, 0.2f}, 1);
+      }
+      x += w + d.Int(0, 6);
+    }
+  };
+  layer({0.07f, 0.06f, 0.14f}, 0.05f, 0.3f, 0.05f, 14, 40);
+  layer({0.03f, 0.03f, 0.07f}, 0.02f, 0.17f, 0.12f, 10, 34);
+  // The Quorvo tower, with its brand light on top, twice around the band.
+  for (int k = 0; k < 2; ++k) {
+    int x0 = 300 + k * 512, top = static_cast<int>(horizon + 0.42f * H);
+    cv.Rect(x0, 0, x0 + 26, top, {0.04f, 0.035f, 0.08f}, 1);
+    cv.Rect(x0 + 11, top, x0 + 15, top + 16, {0.04f, 0.035f, 0.08f}, 1);
+    cv.Disc(x0 + 13, top + 18, 3, {1, 0.6f, 0.15f}, 1);
+    for (int y = static_cast<int>(horizon) + 6; y < top - 4; y += 6) cv.Rect(x0 + 3, y, x0 + 23, y + 1, {1, 0.6f, 0.15f}, 1);
+  }
+  return cv.Done(true, true);
+}
+
 }  // namespace
 
-SceneAssets BuildSceneAssets(const std::string&) {
+SceneAssets BuildSceneAssets(const std::string& fontDir) {
   SceneAssets a;
-  a.ground = Flat("Road", {0.12f, 0.13f, 0.18f});
-  a.sidewalk = Flat("Sidewalk", {0.25f, 0.26f, 0.32f});
-  a.stripe = Flat("LaneLine", {0.9f, 0.9f, 0.8f});
-  a.edge = Flat("Curb", {0.6f, 0.6f, 0.65f});
-  a.block = Flat("Bug", {0.85f, 0.2f, 0.25f});
-  a.barrier = Flat("Barrier", {1.0f, 0.75f, 0.2f});
-  a.battery = Flat("Token", {0.35f, 0.88f, 1.0f}, {0.35f, 0.88f, 1.0f});
-  a.building = Flat("FacadeA", {0.15f, 0.16f, 0.25f});
-  a.facadeB = Flat("FacadeB", {0.2f, 0.14f, 0.24f});
-  a.window = Flat("CodeA", {0.35f, 1.0f, 0.55f}, {0.2f, 0.7f, 0.35f});
-  a.window2 = Flat("CodeB", {1.0f, 0.6f, 0.15f}, {0.7f, 0.4f, 0.1f});
-  a.billboard = Flat("Billboard", {0.1f, 0.1f, 0.15f});
-  a.billboardFrame = Flat("BillboardFrame", {1.0f, 0.6f, 0.15f}, {1.0f, 0.6f, 0.15f});
-  a.backdrop = Flat("Backdrop", {0.08f, 0.09f, 0.2f});
+  if (!fontDir.empty()) {
+    const std::string regular = fontDir + "/DejaVuSans.ttf", bold = fontDir + "/DejaVuSans-Bold.ttf";
+    a.uiFont = Font::LoadShared(regular, "DejaVuSans", bold);
+    a.uiFontBold = a.uiFont;
+    // World labels are bold all through: "BUG" on a body, "Quorvo" on a panel.
+    a.brandFont = Font::LoadShared(bold, "DejaVuSans-Bold");
+  }
+  // The painting font is private: its glyphs at poster sizes need not sit in any atlas that
+  // the game draws from.
+  Lettering lettering;
+  if (!fontDir.empty()) lettering.font = Font::Load(fontDir + "/DejaVuSans-Bold.ttf", "Painter");
+
+  a.ground = NewMat("Road", Color::White(), PaintAsphalt());
+  a.sidewalk = NewMat("Sidewalk", Color::White(), PaintPaving());
+  a.stripe = NewMat("LaneLine", Color::White(), PaintDashes(), {0.45f, 0.45f, 0.42f});
+  a.stripe->textureScale = {1, 10};
+  a.edge = NewMat("Curb", Color::White(), PaintCurb(), {0.25f, 0.3f, 0.4f});
+  a.edge->textureScale = {1, 15};
+
+  a.building = NewMat("FacadeA", Color::White(), PaintFacade("FacadeA", 61, {0.19f, 0.2f, 0.28f}, {0.12f, 0.13f, 0.19f}, false),
+                      {1, 1, 1});
+  a.facadeB = NewMat("FacadeB", Color::White(), PaintFacade("FacadeB", 62, {0.27f, 0.17f, 0.23f}, {0.17f, 0.1f, 0.15f}, true),
+                     {1, 1, 1});
+  // The code strips on the sidewalks: the city's two syntax colours, glowing.
+  a.window = NewMat("CodeA", {0.35f, 1.0f, 0.55f}, nullptr, {0.22f, 0.75f, 0.38f});
+  a.window2 = NewMat("CodeB", {1.0f, 0.6f, 0.15f}, nullptr, {0.8f, 0.45f, 0.1f});
+
+  a.billboard = NewMat("Billboard", {0.1f, 0.1f, 0.16f}, nullptr, {0.05f, 0.05f, 0.1f});
+  a.billboardFrame = NewMat("BillboardFrame", {1.0f, 0.6f, 0.15f}, nullptr, {1.0f, 0.6f, 0.15f});
+  Texture* ads[] = {PaintAdQuorvo(lettering), PaintAdMachine(lettering), PaintAdNimbo(lettering), PaintAdFriday(lettering)};
+  for (Texture* t : ads) {
+    // Screens light themselves.
+    Material* m = NewMat(t->name.c_str(), Color::White(), t);
+    m->unlit = true;
+    a.ads.push_back(m);
+  }
+
+  a.backdrop = NewMat("Backdrop", Color::White(), PaintSkyline());
   a.backdrop->unlit = true;
-  a.dark = Flat("Dark", {0.05f, 0.05f, 0.07f});
-  a.eye = Flat("Eye", {1, 1, 1});
-  a.text = Flat("WorldText", {1, 1, 1});
+  a.backdrop->fog = false;
+
+  a.block = NewMat("Bug", Color::White(), PaintBugSkin(), {0.75f, 0.2f, 0.3f});
+  a.eye = NewMat("BugEye", {1, 1, 1}, nullptr, {0.75f, 0.75f, 0.7f});
+  a.dark = NewMat("Dark", {0.06f, 0.06f, 0.08f});
+  a.barrier = NewMat("Barrier", Color::White(), PaintBarrier(), {0.5f, 0.36f, 0.1f});
+  a.battery = NewMat("Token", {0.35f, 0.9f, 1.0f}, nullptr, {0.3f, 0.85f, 1.0f});
+
+  a.text = NewMat("WorldText", Color::White());
   a.text->unlit = true;
   a.text->blend = BlendMode::Alpha;
-  a.skyText = Flat("SkyText", {0.35f, 1.0f, 0.55f});
+  a.skyText = NewMat("SkyText", {0.35f, 1.0f, 0.55f});
   a.skyText->unlit = true;
   a.skyText->blend = BlendMode::Alpha;
-  a.catFur = Flat("CatFur", {0.95f, 0.6f, 0.25f});
-  a.catDark = Flat("CatDark", {0.2f, 0.12f, 0.08f});
-  a.catEye = Flat("CatEye", {0.5f, 1.0f, 0.6f}, {0.3f, 0.8f, 0.4f});
-  a.catNose = Flat("CatNose", {1.0f, 0.5f, 0.6f});
+  a.skyText->fog = false;
+  if (a.brandFont) a.text->mainTexture = a.skyText->mainTexture = a.brandFont->texture();
+
+  a.catFur = NewMat("CatFur", Color::White(), PaintFur("CatFur", {0.97f, 0.58f, 0.24f}, {0.78f, 0.38f, 0.13f}), {1, 1, 1});
+  a.catDark = NewMat("CatDark", {0.22f, 0.12f, 0.07f});
+  a.catCream = NewMat("CatCream", {1.0f, 0.9f, 0.76f}, nullptr, {0.12f, 0.1f, 0.08f});
+  a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
+  a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
+  a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }
 
-CatRig BuildCatRig(Node* runner, const SceneAssets&) {
+namespace {
+struct CatBuilder {
+  const SceneAssets& a;
+  CatRig& rig;
+  // A box of the cat: a node scaled to size showing the unit cube.
+  Node* Box(Node* parent, const char* name, Vec3 pos, Vec3 size, Material* mat, const Quat& rot = Identity()) {
+    Node* n = parent->CreateChild(name);
+    n->localPosition = pos;
+    n->localRotation = rot;
+    n->localScale = size;
+    if (a.cube && mat) {
+      auto* r = n->Add<MeshRenderer>();
+      r->mesh = a.cube;
+      r->material = mat;
+      r->castShadows = true;
+      r->receiveShadows = true;
+      rig.renderers.push_back(r);
+    }
+    return n;
+  }
+};
+}  // namespace
+
+CatRig BuildCatRig(Node* runner, const SceneAssets& a) {
   CatRig rig;
+  CatBuilder b{a, rig};
+  // The runner floats 0.6 above the road; the body hangs around that point and the paws
+  // reach down to the road. The cat looks along +z.
   rig.visual = runner->CreateChild("Visual");
-  rig.head = rig.visual->CreateChild("Head");
-  rig.head->localPosition = {0, 0.35f, 0.45f};
+  Node* v = rig.visual;
+  b.Box(v, "Torso", {0, -0.07f, -0.02f}, {0.42f, 0.36f, 0.78f}, a.catFur);
+  b.Box(v, "Belly", {0, -0.245f, 0.0f}, {0.32f, 0.06f, 0.6f}, a.catCream);
+  b.Box(v, "Chest", {0, -0.08f, 0.37f}, {0.28f, 0.26f, 0.06f}, a.catCream);
+
+  rig.head = v->CreateChild("Head");
+  Node* h = rig.head;
+  h->localPosition = {0, 0.17f, 0.42f};
+  b.Box(h, "Skull", {0, 0.06f, 0.1f}, {0.44f, 0.36f, 0.36f}, a.catFur);
+  b.Box(h, "Muzzle", {0, -0.05f, 0.285f}, {0.24f, 0.13f, 0.05f}, a.catCream);
+  b.Box(h, "Nose", {0, 0.01f, 0.31f}, {0.07f, 0.05f, 0.03f}, a.catNose);
+  for (float s : {-1.0f, 1.0f}) {
+    b.Box(h, "Eye", {0.1f * s, 0.1f, 0.285f}, {0.11f, 0.1f, 0.02f}, a.catEye);
+    b.Box(h, "Pupil", {0.1f * s, 0.1f, 0.297f}, {0.035f, 0.085f, 0.01f}, a.catDark);
+    // Ears: a wide base and a narrow tip, leaning out.
+    Quat lean = AngleAxis(-14.0f * s, {0, 0, 1});
+    Node* ear = h->CreateChild("Ear");
+    ear->localPosition = {0.14f * s, 0.25f, 0.04f};
+    ear->localRotation = lean;
+    b.Box(ear, "EarBase", {0, 0.03f, 0}, {0.15f, 0.08f, 0.07f}, a.catFur);
+    b.Box(ear, "EarTip", {0, 0.1f, 0}, {0.08f, 0.08f, 0.07f}, a.catFur);
+    b.Box(ear, "EarInner", {0, 0.05f, 0.037f}, {0.07f, 0.08f, 0.01f}, a.catNose);
+    for (float t : {-1.0f, 1.0f})
+      b.Box(h, "Whisker", {0.2f * s, -0.035f + 0.025f * t, 0.3f}, {0.16f, 0.008f, 0.008f}, a.catDark,
+            AngleAxis(8.0f * s * t, {0, 0, 1}));
+  }
+
+  // The tail: five segments, each a child of the one before, curling up from the rump.
+  Node* parent = v;
+  Vec3 at{0, 0.03f, -0.4f};
+  for (int i = 0; i < 5; ++i) {
+    Node* seg = parent->CreateChild("Tail");
+    seg->localPosition = at;
+    seg->localRotation = Euler(i == 0 ? 38.0f : 13.0f, 0, 0);
+    b.Box(seg, "TailBox", {0, 0, -0.08f}, {0.09f - 0.006f * i, 0.09f - 0.006f * i, 0.18f}, i == 4 ? a.catDark : a.catFur);
+    rig.tailSegments.push_back(seg);
+    parent = seg;
+    at = {0, 0, -0.16f};
+  }
+
+  // Paws, front pair first: a leg and a cream foot each, the foot's sole on the road.
+  const Vec3 pawAt[4] = {{-0.13f, -0.3f, 0.26f}, {0.13f, -0.3f, 0.26f}, {-0.13f, -0.3f, -0.28f}, {0.13f, -0.3f, -0.28f}};
+  for (const Vec3& p : pawAt) {
+    Node* paw = v->CreateChild("Paw");
+    paw->localPosition = p;
+    b.Box(paw, "Leg", {0, -0.08f, 0}, {0.11f, 0.28f, 0.11f}, a.catFur);
+    b.Box(paw, "Foot", {0, -0.25f, 0.02f}, {0.13f, 0.07f, 0.15f}, a.catCream);
+    rig.paws.push_back(paw);
+  }
   return rig;
 }

@@ -2,6 +2,7 @@
 // Everything the scene hands the game instead of asset files: materials with their painted
 // textures, the fonts, and the cat's rig.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/render.h"
@@ -15,14 +16,16 @@ struct SceneAssets {
   Material* backdrop = nullptr;
   Material *dark = nullptr, *eye = nullptr;
   Material *text = nullptr, *skyText = nullptr;
-  Material *catFur = nullptr, *catDark = nullptr, *catEye = nullptr, *catNose = nullptr;
+  Material *catFur = nullptr, *catDark = nullptr, *catEye = nullptr, *catNose = nullptr, *catCream = nullptr;
+  Mesh* cube = nullptr;       // the unit cube the cat is built of
   Font* brandFont = nullptr;  // world labels
-  Font* uiFont = nullptr;     // the interface
+  Font* uiFont = nullptr;     // the interface (its bold requests use the bold face)
   Font* uiFontBold = nullptr;
 };
 
 // Builds the materials and paints their textures; loads the fonts from `fontDir`
-// (DejaVuSans.ttf and DejaVuSans-Bold.ttf). A missing font leaves its field empty.
+// (DejaVuSans.ttf and DejaVuSans-Bold.ttf). A missing font leaves its field empty and the
+// advertisements fall back to pixel letters.
 SceneAssets BuildSceneAssets(const std::string& fontDir);
 
 struct CatRig {
@@ -33,5 +36,6 @@ struct CatRig {
   std::vector<Renderer*> renderers;
 };
 
-// Builds the cat of boxes under the runner's node, facing +z.
+// Builds the cat of boxes under the runner's node, facing +z, its paws on the road when the
+// runner floats at its usual 0.6.
 CatRig BuildCatRig(Node* runner, const SceneAssets& assets);

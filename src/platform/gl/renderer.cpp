@@ -121,7 +121,7 @@ struct GLRenderer::Impl {
   struct MeshProgram {
     GLuint id = 0;
     GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, lightDir, lightColor, ambient, fogColor, fogRange,
-        camPos, unlit, fogOn, shadowOn, shadowTexel;
+        camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
   };
   struct SpriteProgram {
     GLuint id = 0;
@@ -213,6 +213,7 @@ struct GLRenderer::Impl {
     mesh.unlit = glGetUniformLocation(p, "uUnlit");
     mesh.fogOn = glGetUniformLocation(p, "uFogOn");
     mesh.shadowOn = glGetUniformLocation(p, "uShadowOn");
+    mesh.opaque = glGetUniformLocation(p, "uOpaque");
     mesh.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
     glUseProgram(p);
     glUniform1i(mesh.tex, 0);
@@ -590,6 +591,7 @@ struct GLRenderer::Impl {
     glUniform1f(mesh.unlit, m.unlit ? 1.0f : 0.0f);
     glUniform1f(mesh.fogOn, m.fog ? 1.0f : 0.0f);
     glUniform1f(mesh.shadowOn, shadowsOn && receive && !m.unlit ? 1.0f : 0.0f);
+    glUniform1f(mesh.opaque, m.blend == BlendMode::Opaque ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, EnsureTexture(m.mainTexture));
     if (m.doubleSided) glDisable(GL_CULL_FACE);

@@ -54,6 +54,7 @@ uniform vec3 uCamPos;
 uniform float uUnlit;
 uniform float uFogOn;
 uniform float uShadowOn;
+uniform float uOpaque;
 uniform vec2 uShadowTexel;
 out vec4 oColor;
 
@@ -69,7 +70,8 @@ float Shadow(vec4 s) {
 }
 
 void main() {
-  vec4 tex = texture(uTex, vUV) * uColor;
+  vec4 texel = texture(uTex, vUV);
+  vec4 tex = texel * uColor;
   vec3 c = tex.rgb;
   if (uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
@@ -79,15 +81,16 @@ void main() {
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     c = tex.rgb * (ambient + uLightColor * (nl * sh));
   }
-  // The main texture tints the emission, so a painted texture is its own emission map
-  // (lit windows glow, the walls between them stay dark).
-  c += uEmission * texture(uTex, vUV).rgb;
+  // The main texture tints the emission and its alpha masks it, so a painted texture is its
+  // own emission map: lit windows glow, the walls between them stay dark. Opaque surfaces
+  // have no other use for alpha; a plain or untextured one glows all over.
+  c += uEmission * texel.rgb * texel.a;
   if (uFogOn > 0.5) {
     float d = distance(vWorld, uCamPos);
     float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     c = mix(c, uFogColor, f);
   }
-  oColor = vec4(c, tex.a);
+  oColor = vec4(c, uOpaque > 0.5 ? 1.0 : tex.a);
 }
 )";
 
