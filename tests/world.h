@@ -46,7 +46,8 @@ struct World {
   MemoryPrefs* prefs = nullptr;
 
   // `stored`: the save text under the bridge's key before start-up (none when empty).
-  explicit World(const std::string& stored = "", bool start = true) {
+  // `autoplay`: the bot plays (as with --autoplay).
+  explicit World(const std::string& stored = "", bool start = true, bool autoplay = false) {
     ResetGlobals();
     auto p = std::make_unique<MemoryPrefs>();
     if (!stored.empty()) p->data[OrvikBridge::PrefsKey] = stored;
@@ -55,6 +56,7 @@ struct World {
     scene = std::make_unique<Scene>();
     NimboSceneOptions opt;
     opt.fontDir = NIMBO_FONT_DIR;
+    opt.autoplay = autoplay;
     s = BuildNimboScene(*scene, opt);
     if (start) Step();
   }

@@ -10,6 +10,7 @@
 #include "platform/effects.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "runner/AutoPilot.h"
 #include "runner/PlayerController.h"
 #include "track/TrackSpawner.h"
 
@@ -20,6 +21,9 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
 
   // The synthesiser first: everything after it may play sounds from its first frame.
   s.audio = scene.CreateNode("AudioFx")->Add<AudioFx>();
+
+  // The bot presses its keys before the runner reads them, so it comes before the runner.
+  if (opt.autoplay) scene.CreateNode("AutoPilot")->Add<AutoPilot>();
 
   // The runner. Its volume is 0.9 wide, 0.8 tall and 1.0 deep around a centre 0.1 above its
   // origin: a BUG in the next lane starts 1.5 from the lane centre, far beyond the 0.45

@@ -2,6 +2,7 @@
 // The track generator: the ring of road segments and the pools of obstacles and tokens
 // streamed around the runner, the row patterns, the tutorial and close calls, and the
 // geometry of the street, the city and the backdrop.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,8 @@ class GameManager;
 
 class TrackSpawner : public Component {
  public:
-  // Accumulates flat-shaded boxes into one mesh.
+  // Accumulates flat-shaded boxes into one mesh. The lists keep their capacity across Clear,
+  // so a long-lived builder stops allocating once it has grown.
   class MeshBuilder {
    public:
     MeshBuilder();
@@ -25,6 +27,7 @@ class TrackSpawner : public Component {
     void AddBox(const Vec3& center, const Vec3& size) { AddBox(center, size, Identity(), 0.0f); }
     void AddBox(const Vec3& center, const Vec3& size, const Quat& rot) { AddBox(center, size, rot, 0.0f); }
     void AddBox(const Vec3& center, const Vec3& size, const Quat& rot, float tile);
+    // Replaces the mesh's content in place (its arrays keep their capacity).
     void WriteTo(Mesh* mesh) const;
     Mesh* ToMesh() const;
     static Mesh* CreateCube();
@@ -86,13 +89,56 @@ class TrackSpawner : public Component {
 
   float RoadWidth() const { return 3.0f * laneWidth + 1.5f; }
 
+  // Streaming and pools.
   void ResetTrack(bool tutorial);
   void ClearAhead(float fromZ, float length);
   void ReleaseToken(Battery* b);
+  void EnsureBuilt();
+  void FillRows();
+  void ReleaseObstacleAt(size_t i);
+  void ReleaseTokenAt(size_t i);
+
+  // Row patterns and token shapes.
+  void SpawnNextRow();
+  void SpawnPatternRow(float z, float d, float gapTime);
+  Obstacle* SpawnObstacle(ObstacleKind kind, int lane, float z);
+  Battery* SpawnToken(const Vec3& pos);
+  void SpawnTokenLine(int lane, float startZ, int count);
+  void SpawnTokenArc(int lane, float centerZ, int count);
+  void SpawnTokenSnake(float startZ, float length);
+
+  // Tutorial.
+  void BuildTutorial();
   // The key of the first hint span that holds z; empty when none does.
   std::string_view HintAt(float z) const;
 
+  // Close calls: judges an obstacle the runner has just passed.
+  void CheckCloseCall(Obstacle* o, float px, GameManager* gm);
+
+  // Obstacle and token models, and the scene-building helpers they share with the street.
+  Obstacle* MakeObstacle(ObstacleKind kind);
+  Battery* MakeToken();
+  Node* Box(Node* parent, const Vec3& localPos, const Vec3& size, Material* mat, bool castShadows);
+  Mesh* MeshPart(Node* parent, const std::string& name, Mesh* mesh, Material* mat, bool castShadows, bool receiveShadows);
+  Mesh* NewDynamicMesh();
+  TextMesh* Label(Node* parent, const std::string& text, const Vec3& localPos, float charSize, const Color& color);
+
+  // Road segments.
+  Segment BuildSegment();
+  void PlaceSegment(Segment& s, float z);
+  Material* AdMaterial(int i) const;
+
+  // Backdrop and world text.
+  void BuildBackdrop();
+  void SyncFontTexture();
+  void OnFontRebuilt(Font* f);
+  Node* backdrop = nullptr;
+
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDestroy() override;
+
+ private:
+  uint32_t fontTicket_ = 0;
 };
