@@ -262,7 +262,10 @@ void UIManager::DrawHud(GameManager& gm, bool interactive) {
 
   float f = gm.maxEnergy > 0 ? Clamp01(gm.Energy / gm.maxEnergy) : 0.0f;
   float k = Clamp01((f - 0.15f) / (0.7f - 0.15f));
-  Color fill = LerpColor(Color(1, 0.25f, 0.25f, 1), Green, k);
+  // Weighted so that both ends are exact: red at k = 0, Green at k = 1.
+  const Color red(1, 0.25f, 0.25f, 1);
+  auto mix = [k](float a, float b) { return a * (1 - k) + b * k; };
+  Color fill(mix(red.r, Green.r), mix(red.g, Green.g), mix(red.b, Green.b), mix(red.a, Green.a));
   if (gm.LowEnergy()) fill.a = 0.65f + 0.35f * std::sin(10.0f * now);
   if (f > 0.02f) {
     Gui::backgroundColor = fill;
