@@ -18,7 +18,7 @@ namespace {
 Scene* gScene = nullptr;
 GLRenderer* gRenderer = nullptr;
 double gLast = 0;
-int gWidth = 1280, gHeight = 720;
+int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
 double gDpr = 1;
 
 Key KeyFromCode(const char* code) {
