@@ -1,0 +1,108 @@
+// Steady play allocates nothing: the bot plays the whole game for many frames after a warm-up
+// while every heap allocation is counted.
+//
+// Two things may allocate in a frame of play and are not steady play: the end of a run (the
+// save record is written) and a pool that grows because more objects are on the track at once
+// than ever before (a new obstacle or token is built). Runs that end are left out; the pools
+// are grown beforehand to more than the street ever holds at once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "../world.h"
+#include "counting.h"
+
+namespace {
+struct Hit {
+  int frame;
+  uint64_t allocations;
+  GameState before, after;
+};
+
+size_t PooledObjects(const TrackSpawner& t) { return t.poolRoot ? t.poolRoot->children().size() : 0; }
+
+// Takes many objects out of each pool far down the street and returns them at once.
+void GrowPools(TrackSpawner& t) {
+  const float far = 1e5f;
+  for (int i = 0; i < 40; ++i) {
+    t.SpawnObstacle(ObstacleKind::Bug, 0, far);
+    t.SpawnObstacle(ObstacleKind::Conflict, 0, far);
+  }
+  std::vector<Battery*> taken;
+  for (int i = 0; i < 160; ++i) taken.push_back(t.SpawnToken({0, 0.9f, far}));
+  t.ClearAhead(far - 1.0f, 2.0f);
+  for (Battery* b : taken) t.ReleaseToken(b);
+}
+
+void Report(const std::vector<Hit>& hits) {
+  for (size_t i = 0; i < hits.size() && i < 20; ++i)
+    std::printf("  frame %d: %llu allocations (%s -> %s)\n", hits[i].frame,
+                static_cast<unsigned long long>(hits[i].allocations), GameStateName(hits[i].before),
+                GameStateName(hits[i].after));
+}
+}  // namespace
+
+// The track's own per-frame work (recycling, rows, judging, wobble, release) while the bot
+// plays the whole game: the track is stepped by hand after each frame, with the count armed.
+TEST(SteadyPlay, TrackUpdateAllocatesNothing) {
+  World w("", true, true);
+  TrackSpawner& t = w.track();
+  t.enabled = false;
+  w.Step(1800);
+  GrowPools(t);
+  std::vector<Hit> hits;
+  hits.reserve(20000);
+  int growth = 0, playing = 0;
+  for (int f = 0; f < 12000; ++f) {
+    w.Step();
+    const size_t pooled = PooledObjects(t);
+    const uint64_t start = AllocCount::Count();
+    AllocCount::Arm(true);
+    t.Update();
+    AllocCount::Arm(false);
+    const uint64_t n = AllocCount::Count() - start;
+    playing += w.gm().State == GameState::Playing;
+    growth += PooledObjects(t) != pooled;
+    if (n) hits.push_back({f, n, w.gm().State, w.gm().State});
+  }
+  std::printf("track update: %d of 12000 frames playing, %d grew a pool, %zu allocated\n", playing, growth, hits.size());
+  Report(hits);
+  EXPECT_GE(playing, 10000);
+  EXPECT_TRUE(hits.empty());
+  EXPECT_EQ(growth, 0);
+}
+
+// Whole frames of the game: every subsystem's Update, the overlap pass and the GUI pass.
+TEST(SteadyPlay, AutoplayFramesAllocateNothing) {
+  World w("", true, true);
+  w.Step(1800);  // warm-up: the first run, the pools and every cache have grown
+  TrackSpawner& t = w.track();
+  GrowPools(t);
+  std::vector<Hit> hits;
+  hits.reserve(20000);
+  int playing = 0, growth = 0, transitions = 0;
+  for (int f = 0; f < 12000; ++f) {
+    const GameState before = w.gm().State;
+    const size_t pooled = PooledObjects(t);
+    const uint64_t start = AllocCount::Count();
+    AllocCount::Arm(true);
+    w.Step();
+    AllocCount::Arm(false);
+    const uint64_t n = AllocCount::Count() - start;
+    const GameState after = w.gm().State;
+    if (before != after || before != GameState::Playing) {
+      transitions += n > 0;
+      continue;
+    }
+    ++playing;
+    growth += PooledObjects(t) != pooled;
+    if (n) hits.push_back({f, n, before, after});
+  }
+  std::printf("whole frames: %d steady frames of play, %d grew a pool, %d outside play allocated, %zu allocated\n", playing,
+              growth, transitions, hits.size());
+  Report(hits);
+  EXPECT_GE(playing, 10000);
+  EXPECT_EQ(growth, 0);
+  EXPECT_TRUE(hits.empty()) << "set NIMBO_ALLOC_TRACE=1 to see who allocates";
+}
