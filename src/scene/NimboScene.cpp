@@ -76,8 +76,20 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   light->localRotation = Euler(50.0f, -30.0f, 0.0f);
   light->Add<DirectionalLight>();
 
+  // Bursts and dust live in the world; they fall, slow down and fade where they were made.
   Node* fxNode = scene.CreateNode("Fx");
   s.fx = fxNode->Add<Fx>();
+  auto* sparks = fxNode->CreateChild("Sparks")->Add<ParticleEmitter>(384);
+  sparks->gravity = {0, -9.0f, 0};
+  sparks->drag = 1.8f;
+  sparks->endSizeFactor = 0.25f;
+  s.fx->sparks = sparks;
+  auto* dust = fxNode->CreateChild("Dust")->Add<ParticleEmitter>(64);
+  dust->gravity = {0, -1.2f, 0};
+  dust->drag = 3.0f;
+  dust->endSizeFactor = 1.9f;
+  dust->blend = BlendMode::Alpha;
+  s.fx->dust = dust;
 
   Node* camNode = scene.CreateNode("Main Camera");
   camNode->localPosition = {0, 4.2f, -7.5f};
@@ -86,10 +98,17 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   s.cameraRig = camNode->Add<CameraFollow>();
   s.cameraRig->target = runner;
   s.cameraRig->cam = s.camera;
+  // Speed lines ride with the camera: emitted ahead of it on its own +z, streaking at it.
+  auto* lines = camNode->CreateChild("SpeedLines")->Add<ParticleEmitter>(96);
+  lines->worldSpace = false;
+  lines->fadeOut = false;
+  lines->stretch = 0.035f;
+  s.fx->speedLines = lines;
 
   // The manager last among the world objects, so that everything it resets exists.
   Node* gmNode = scene.CreateNode("GameManager");
-  gmNode->Add<PostVolume>();
+  // The hit flash: at full weight a red-tinted vignette over the whole screen.
+  s.fx->hitVolume = gmNode->Add<PostVolume>();
   s.game = gmNode->Add<GameManager>();
   s.game->player = s.player;
   s.game->track = s.track;
