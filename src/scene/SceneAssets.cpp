@@ -332,8 +332,8 @@ Texture* PaintAdQuorvo(Lettering& L) {
   const Color orange{1.0f, 0.6f, 0.15f};
   cv.Ring(56, 118, 30, 8, orange, 1);
   cv.Disc(56, 118, 9, {1, 0.85f, 0.55f}, 1);
-  L.Paint(cv, "Quorvo", 50, 98, 104, orange);
-  L.Paint(cv, "ship it tonight", 20, 102, 76, {1, 0.9f, 0.8f});
+  L.Paint(cv, "Quorvo", 42, 100, 106, orange);
+  L.Paint(cv, "ship it tonight", 19, 102, 78, {1, 0.9f, 0.8f});
   cv.Rect(0, 0, kAdW, 34, {1.0f, 0.6f, 0.15f}, 1);
   L.Centered(cv, "RELEASE AT 00:00", 18, kAdW * 0.5f, 10, {0.12f, 0.04f, 0.1f});
   Scanlines(cv, 0.12f);
@@ -356,8 +356,9 @@ Texture* PaintAdNimbo(Lettering& L) {
   cv.Rect(44, 105, 48, 115, {0.05f, 0.05f, 0.05f}, 1);
   cv.Rect(74, 105, 78, 115, {0.05f, 0.05f, 0.05f}, 1);
   cv.Rect(56, 90, 66, 96, {1, 0.55f, 0.65f}, 1);
-  L.Paint(cv, "NIMBO", 52, 112, 100, green);
-  L.Paint(cv, "run. dodge. deploy.", 19, 114, 72, {0.85f, 1, 0.9f});
+  L.Paint(cv, "NIMBO", 42, 112, 104, green);
+  L.Paint(cv, "run. dodge.", 19, 114, 76, {0.85f, 1, 0.9f});
+  L.Paint(cv, "deploy.", 19, 114, 54, {0.85f, 1, 0.9f});
   L.Centered(cv, "// the cat that ships", 17, kAdW * 0.5f, 22, {0.5f, 0.75f, 0.6f});
   Scanlines(cv, 0.1f);
   return cv.Done(false, true);

@@ -1,0 +1,250 @@
+// The GLES renderer, offscreen: winding and culling, batching, in-place updates, text from
+// the atlas, shadows by quality level, particles, the post flash and the GUI.
+#include <gtest/gtest.h>
+
+#include "render_support.h"
+#include "track/TrackSpawner.h"
+
+namespace {
+
+Mesh* Triangle(Vec3 a, Vec3 b, Vec3 c) {
+  Mesh* m = Assets::NewMesh("Triangle");
+  m->vertices = {a, b, c};
+  m->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  m->uv = {{0, 0}, {0, 1}, {1, 1}};
+  m->indices = {0, 1, 2};
+  m->RecalculateBounds();
+  m->MarkChanged();
+  return m;
+}
+
+// A flat quad in the x-y plane facing -z, [x0, x1] x [y0, y1] at depth z.
+void WriteQuad(Mesh* m, float x0, float y0, float x1, float y1, float z) {
+  m->Clear();
+  m->vertices = {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}};
+  m->normals.assign(4, Vec3(0, 0, -1));
+  m->uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  m->indices = {0, 1, 2, 0, 2, 3};
+  m->RecalculateBounds();
+  m->MarkChanged();
+}
+
+}  // namespace
+
+TEST(RenderWinding, ClockwiseToTheViewerIsTheFrontFace) {
+  // The camera sits at the origin and looks along +z with x to the right and y up. Corners
+  // that run clockwise on screen face it; their (b - a) x (c - a) points back at it.
+  struct Case {
+    const char* name;
+    Vec3 a, b, c;
+    bool visible;
+  } cases[] = {
+      {"clockwise", {-1, -1, 3}, {0, 1, 3}, {1, -1, 3}, true},
+      {"counter-clockwise", {-1, -1, 3}, {1, -1, 3}, {0, 1, 3}, false},
+  };
+  for (const Case& c : cases) {
+    RenderStage st(64, 64);
+    REQUIRE_STAGE(st);
+    st.Show(Triangle(c.a, c.b, c.c), st.Flat({1, 1, 1}), Vec3(0.0f));
+    st.Render();
+    Rgba centre = st.At(32, 40);
+    EXPECT_EQ(centre.r > 200, c.visible) << c.name;
+  }
+}
+
+TEST(RenderWinding, TheBoxBuilderCubeShowsItsOutsideOnly) {
+  RenderStage st(64, 64);
+  REQUIRE_STAGE(st);
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  MeshRenderer* r = st.Show(cube, st.Flat({0, 1, 0}), {0, 0, 4});
+  st.Render();
+  EXPECT_GT(st.At(32, 32).g, 200) << "seen from outside, the near face is drawn";
+  // From inside every face turns its back to the camera and is culled.
+  r->node()->localPosition = Vec3(0.0f);
+  r->node()->localScale = Vec3(3.0f);
+  st.Render();
+  EXPECT_EQ(st.Lit(), 0);
+}
+
+TEST(RenderBatching, SharedCubesTakeOneDrawAndOnesBehindTheCameraNone) {
+  RenderStage st(128, 96);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);  // "Mobile": no shadow pass to count
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  Mesh* twin = TrackSpawner::MeshBuilder::CreateCube();  // same content, another mesh
+  Material* mat = st.Flat({0.8f, 0.4f, 0.2f});
+  for (int i = 0; i < 100; ++i) st.Show(i % 2 ? cube : twin, mat, {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 4.5f, 30});
+  for (int i = 0; i < 50; ++i) st.Show(cube, mat, {0, 0, -5.0f - i});
+  const RenderStats& s = st.Render();
+  EXPECT_EQ(s.drawCalls, 1);
+  EXPECT_EQ(s.meshRenderers, 100);
+  EXPECT_EQ(s.culled, 50);
+  // Another material is another batch.
+  st.Show(cube, st.Flat({0, 0, 1}), {0, 0, 10});
+  EXPECT_EQ(st.Render().drawCalls, 2);
+}
+
+TEST(RenderUpdates, DynamicMeshesAndTexturesChangeInPlace) {
+  RenderStage st(64, 64);
+  REQUIRE_STAGE(st);
+  Mesh* m = Assets::NewMesh("SegmentDynamic");
+  m->dynamic = true;
+  WriteQuad(m, -2, -2, 0, 2, 4);  // the left half of the view
+  Texture* tex = Assets::NewTexture("Swatch", 2, 2);
+  for (int i = 0; i < 4; ++i) tex->SetPixel(i % 2, i / 2, 255, 0, 0, 255);
+  tex->Apply(true);
+  Material* mat = st.Flat({1, 1, 1});
+  mat->mainTexture = tex;
+  st.Show(m, mat, Vec3(0.0f));
+  st.Render();
+  EXPECT_GT(st.At(16, 32).r, 200);
+  EXPECT_LT(st.At(48, 32).r, 20);
+  const uintptr_t handle = m->gpu;
+
+  WriteQuad(m, 0, -2, 2, 2, 4);  // rewritten: now the right half
+  for (int i = 0; i < 4; ++i) tex->SetPixel(i % 2, i / 2, 0, 0, 255, 255);
+  tex->Apply(true);
+  st.Render();
+  EXPECT_LT(st.At(16, 32).b, 20);
+  EXPECT_GT(st.At(48, 32).b, 200);
+  EXPECT_LT(st.At(48, 32).r, 20);
+  EXPECT_EQ(m->gpu, handle) << "a dynamic mesh keeps its buffer";
+
+  // Emptied, it draws nothing; refilled, it is back.
+  m->Clear();
+  st.Render();
+  EXPECT_EQ(st.Lit(), 0);
+  WriteQuad(m, -2, -2, 2, 2, 4);
+  st.Render();
+  EXPECT_GT(st.At(32, 32).b, 200);
+}
+
+TEST(RenderText, LabelsDrawFromTheAtlasAndSurviveItsRebuild) {
+  RenderStage st(128, 64);
+  REQUIRE_STAGE(st);
+  std::unique_ptr<Font> font = Font::Load(std::string(NIMBO_FONT_DIR) + "/DejaVuSans-Bold.ttf", "Label");
+  if (!font) GTEST_SKIP() << "no DejaVu font";
+  Node* n = st.scene->CreateNode("Label");
+  n->localPosition = {0, 0, 5};
+  auto* tm = n->Add<TextMesh>();
+  tm->font = font.get();
+  tm->text = "BUG";
+  tm->characterSize = 0.3f;
+  tm->color = Color(1, 1, 0, 1);
+  const RenderStats& s = st.Render();
+  EXPECT_EQ(s.textLabels, 1);
+  const int lit = st.Lit(60);
+  EXPECT_GT(lit, 200);
+  EXPECT_GT(st.At(64, 32).r + st.At(60, 32).r + st.At(68, 32).r, 0) << "the label is centred on its node";
+
+  // Many new characters at a new size force the atlas to grow and repack: every glyph moves.
+  const int before = font->rebuilds();
+  std::string many;
+  for (char c = 33; c < 127; ++c) many += c;
+  font->RequestCharacters(many, 120, false);
+  font->RequestCharacters("ЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЭЮЯ", 120, false);
+  ASSERT_GT(font->rebuilds(), before);
+  st.Render();
+  EXPECT_NEAR(st.Lit(60), lit, lit / 20) << "the label was laid out again from the new atlas";
+
+  // A new text is laid out anew.
+  tm->text = "BUGS AHEAD";
+  st.Render();
+  EXPECT_GT(st.Lit(60), lit);
+}
+
+TEST(RenderShadows, CastOnlyOnThePcLevel) {
+  for (int level : {1, 0}) {
+    RenderStage st(96, 96);
+    REQUIRE_STAGE(st);
+    QualitySettings::SetQualityLevel(level, true);
+    ASSERT_EQ(QualitySettings::ShadowsEnabled(), level == 1);
+    // Looking straight down at a lit floor with a box floating above it. The moon shines
+    // down and toward +z (screen up), so the shadow shows just above the box on screen.
+    st.camera->node()->localPosition = {0, 10, 0};
+    st.camera->node()->localRotation = Euler(90, 0, 0);
+    st.light->node()->localRotation = Euler(60, 0, 0);
+    Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+    MeshRenderer* floor = st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, -0.5f, 0}, {20, 1, 20});
+    floor->castShadows = false;
+    st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, 2, 0}, {1.5f, 1.5f, 1.5f});
+    const RenderStats& s = st.Render();
+    // Floor at z = 1.8 is in the shadow and outside the box's own outline; z = -3 is open.
+    Rgba under = st.At(48, 48 - static_cast<int>(1.8f / (10.0f * std::tan(30.0f * kDeg2Rad)) * 48.0f));
+    Rgba open = st.At(48, 48 + static_cast<int>(3.0f / (10.0f * std::tan(30.0f * kDeg2Rad)) * 48.0f));
+    if (level == 1) {
+      EXPECT_GT(s.shadowDrawCalls, 0);
+      EXPECT_LT(under.r + 30, open.r) << "shadowed floor is darker";
+    } else {
+      EXPECT_EQ(s.shadowDrawCalls, 0);
+      EXPECT_NEAR(under.r, open.r, 4);
+    }
+  }
+}
+
+TEST(RenderOverlays, ParticlesPostFlashAndGui) {
+  RenderStage st(96, 64);
+  REQUIRE_STAGE(st);
+  Node* fx = st.scene->CreateNode("Sparks");
+  auto* sparks = fx->Add<ParticleEmitter>(16);
+  ParticleEmitter::EmitParams p;
+  p.position = {0, 0, 5};
+  p.color = Color32{255, 128, 0, 255};
+  p.size = 1.0f;
+  p.lifetime = 1.0f;
+  sparks->Emit(p);
+  // A streak: speed lines in the camera's own space, along their velocity.
+  Node* lineNode = st.camera->node()->CreateChild("Lines");
+  auto* lines = lineNode->Add<ParticleEmitter>(4);
+  lines->worldSpace = false;
+  lines->stretch = 0.05f;
+  lines->fadeOut = false;
+  p.position = {1.5f, 0, 6};
+  p.velocity = {0, 30, 0};
+  p.size = 0.1f;
+  p.color = Color32{255, 255, 255, 255};
+  lines->Emit(p);
+  const RenderStats& s = st.Render();
+  EXPECT_EQ(s.particles, 2);
+  EXPECT_GT(st.At(48, 32).r, 150);
+  EXPECT_GT(st.At(48, 32).g, 40);
+  EXPECT_LT(st.At(48, 32).b, 40);
+
+  // The post flash: at full weight a red vignette, stronger at the edges.
+  Node* vol = st.scene->CreateNode("Post");
+  auto* post = vol->Add<PostVolume>();
+  post->weight = 1.0f;
+  st.Render();
+  Rgba corner = st.At(1, 1), mid = st.At(30, 50);
+  EXPECT_GT(corner.r, 120);
+  EXPECT_LT(corner.g, 40);
+  EXPECT_GT(corner.r, mid.r);
+  post->weight = 0.0f;
+  st.Render();
+  EXPECT_LT(st.At(1, 1).r, 5);
+
+  // The GUI on top: a white texture drawn in the top-left corner, pixels from the top.
+  Gui::Reset();
+  Gui::BeginFrame();
+  Gui::DrawTexture(Rect(0, 0, 20, 10), Texture::White());
+  Gui::EndFrame();
+  const RenderStats& g = st.Render();
+  EXPECT_GE(g.guiDrawCalls, 1);
+  EXPECT_GT(st.At(5, 5).g, 240);
+  EXPECT_LT(st.At(5, 20).g, 60);
+}
+
+TEST(RenderGuards, BrokenMeshesAndAMissingCameraDoNotFail) {
+  RenderStage st(32, 32);
+  REQUIRE_STAGE(st);
+  Mesh* bad = Assets::NewMesh("Bad");
+  bad->vertices = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  bad->indices = {0, 1, 7};  // past the vertices
+  bad->RecalculateBounds();
+  st.Show(bad, st.Flat({1, 1, 1}), Vec3(0.0f));
+  st.Show(Assets::NewMesh("Empty"), st.Flat({1, 1, 1}), Vec3(0.0f));
+  EXPECT_EQ(st.Render().drawCalls, 0);
+  st.camera->enabled = false;
+  st.Render();
+  EXPECT_EQ(st.Lit(), 0);
+}
