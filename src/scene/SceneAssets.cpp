@@ -311,7 +311,7 @@ Texture* PaintFur(const char* name, const Color& base, const Color& stripe) {
     for (int x = 0; x < 32; ++x) {
       // Tabby stripes across every face, a little wavy.
       float s = std::sin((static_cast<float>(x) + 2.0f * std::sin(y * 0.4f)) * 0.9f);
-      cv.Set(x, y, s > 0.55f ? stripe : base, 0.16f);
+      cv.Set(x, y, s > 0.55f ? stripe : base, 0.38f);
     }
   cv.Noise(d, 0.05f);
   return cv.Done(false, true);
@@ -523,7 +523,7 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
 
   a.catFur = NewMat("CatFur", Color::White(), PaintFur("CatFur", {0.97f, 0.58f, 0.24f}, {0.78f, 0.38f, 0.13f}), {1, 1, 1});
   a.catDark = NewMat("CatDark", {0.22f, 0.12f, 0.07f});
-  a.catCream = NewMat("CatCream", {1.0f, 0.9f, 0.76f}, nullptr, {0.12f, 0.1f, 0.08f});
+  a.catCream = NewMat("CatCream", {1.0f, 0.9f, 0.76f}, nullptr, {0.3f, 0.27f, 0.22f});
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
   a.cube = TrackSpawner::MeshBuilder::CreateCube();

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The game in a real window under Xvfb: it opens, a key press sent by xdotool reaches the
+# keyboard device (the backend logs what it fed with NIMBO_LOG_INPUT=1), a screenshot of the
+# running window shows the street, and a `shot` of an input script works in the window too.
+set -euo pipefail
+nimbo=$1
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "render_window: no Xvfb/xdotool, skipped"; exit 0; }
+dir=$(mktemp -d)
+xpid=""; gpid=""
+cleanup() {
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+# A free display number.
+for n in $(seq 120 160); do [ -e "/tmp/.X$n-lock" ] || { disp=":$n"; break; }; done
+Xvfb "$disp" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY=$disp
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+printf '0 game play\n240 shot %s/window_shot.png\n' "$dir" > "$dir/script.txt"
+NIMBO_LOG_INPUT=1 SDL_AUDIODRIVER=dummy "$nimbo" --size 1280x720 --frames 900 --input "$dir/script.txt" \
+  --data-dir "$dir/data" >"$dir/out" 2>"$dir/err" &
+gpid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Nimbo$' | head -1)
+[ -n "$wid" ] || { echo "no window"; cat "$dir/err"; exit 1; }
+xdotool windowfocus --sync "$wid"
+sleep 1
+xdotool key --window "$wid" a
+sleep 0.3
+xdotool keydown --window "$wid" space; sleep 0.1; xdotool keyup --window "$wid" space
+for _ in $(seq 50); do grep -q "input key up Space" "$dir/err" && break; sleep 0.1; done
+grep -q "nimbo: input key down A (pressed yes)" "$dir/err" || { echo "A never reached the keyboard"; cat "$dir/err"; exit 1; }
+grep -q "nimbo: input key down Space (pressed yes)" "$dir/err" || { echo "Space never reached the keyboard"; cat "$dir/err"; exit 1; }
+
+# The running window, as the display shows it.
+for _ in $(seq 100); do [ -s "$dir/window_shot.png" ] && break; sleep 0.1; done
+import -window root "$dir/root.png"
+sd=$(identify -format '%[fx:standard_deviation]' "$dir/root.png")
+awk -v s="$sd" 'BEGIN {exit !(s > 0.03)}' || { echo "the window shows nothing (sd $sd)"; exit 1; }
+[ "$(identify -format '%wx%h' "$dir/window_shot.png")" = 1280x720 ] || { echo "no shot from the window's script"; exit 1; }
+if [ -n "${NIMBO_KEEP_SHOTS:-}" ]; then cp "$dir/root.png" "$dir/window_shot.png" "$NIMBO_KEEP_SHOTS/"; fi
+kill "$gpid" 2>/dev/null || true
+wait "$gpid" 2>/dev/null || true
+gpid=""
+echo "render_window: ok"
