@@ -249,6 +249,27 @@ int BreakLines(const Font& font, const std::string& text, int px, bool bold, boo
   return n;
 }
 
+constexpr int kMinFitPixels = 8;
+
+// The widest run of characters between spaces and line breaks.
+float WidestWord(const Font& font, const std::string& text, int px, bool bold) {
+  float widest = 0, width = 0;
+  uint32_t prev = 0;
+  Font::Glyph g;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = Font::NextCodepoint(text, i);
+    if (cp == ' ' || cp == '\n') {
+      widest = std::max(widest, width);
+      width = 0;
+      prev = 0;
+      continue;
+    }
+    width += (prev ? font.Kerning(prev, cp, px, bold) : 0.0f) + (font.GetGlyph(cp, px, bold, g) ? g.advance : 0.0f);
+    prev = cp;
+  }
+  return std::max(widest, width);
+}
+
 int HAlign(TextAnchor a) {
   switch (a) {
     case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: return 0;
@@ -273,7 +294,6 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   int px = Quantize(size * MatrixScaleY());
   pixelSizeOut = px;
   if (!font || color.a <= 0.0f) return;
-  font->RequestCharacters(text, px, st.bold);
   bool bold = st.bold;
 
   Rect pr = ScreenRect(r);
@@ -282,7 +302,26 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   float top = pr.y + st.padding.top * sy, bottom = pr.y + pr.height - st.padding.bottom * sy;
 
   std::array<Line, kMaxLines> lines;
-  int n = BreakLines(*font, text, px, bold, st.wordWrap, right - left, lines);
+  int n = 0;
+  // A text too big for its rectangle steps down in size until it fits: a line or a word wider
+  // than the rectangle, or wrapped lines well beyond its height. One line a little taller than
+  // its box is left alone.
+  for (int attempt = 0;; ++attempt) {
+    font->RequestCharacters(text, px, bold);
+    n = BreakLines(*font, text, px, bold, st.wordWrap, right - left, lines);
+    if (!st.shrinkToFit || attempt >= 12 || px <= kMinFitPixels) break;
+    float avail = right - left, widest = st.wordWrap ? WidestWord(*font, text, px, bold) : 0.0f;
+    for (int k = 0; k < n; ++k) widest = std::max(widest, st.wordWrap ? 0.0f : lines[k].width);
+    float k = 1.0f;
+    if (widest > avail + 0.5f) k = avail / widest;
+    if (st.wordWrap && n > 1 && n * font->LineHeight(px) > (bottom - top) * 1.1f) k = std::min(k, 0.92f);
+    if (k >= 1.0f) break;
+    int next = std::max(kMinFitPixels, static_cast<int>(std::floor(px * k)));
+    if (next > 64) next &= ~1;
+    if (next >= px) next = px - 1;
+    px = next;
+  }
+  pixelSizeOut = px;
   float lineH = font->LineHeight(px), ascent = font->Ascent(px);
   float total = n * lineH;
   float y;

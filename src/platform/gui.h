@@ -70,6 +70,9 @@ struct GuiStyle {
   bool bold = false;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wordWrap = false;
+  // Text that cannot fit the rectangle (a line or a word too wide, or wrapped lines well
+  // beyond its height) is drawn at a smaller size instead of spilling over its neighbours.
+  bool shrinkToFit = true;
 };
 
 struct GuiSkin {

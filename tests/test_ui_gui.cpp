@@ -1,0 +1,306 @@
+// The immediate-mode GUI layer: text layout on the glyph atlas, nine-slice backgrounds, tints,
+// texture coordinates, the GUI matrix and buttons that click through it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "platform/gui.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/render.h"
+
+namespace {
+Font* UiFont() {
+  std::string dir = NIMBO_FONT_DIR;
+  return Font::LoadShared(dir + "/DejaVuSans.ttf", "DejaVuSans", dir + "/DejaVuSans-Bold.ttf");
+}
+
+struct GuiTest : ::testing::Test {
+  void SetUp() override {
+    Gui::Reset();
+    Gui::record = true;
+    InputSystem::Reset();
+    Screen::SetSize(1280, 720);
+    Gui::skin().font = UiFont();
+    ASSERT_NE(Gui::skin().font, nullptr);
+  }
+  void TearDown() override {
+    Gui::Reset();
+    InputSystem::Reset();
+  }
+  // One GUI pass around `draw`, then the input frame ends as the frame loop ends it.
+  template <typename F>
+  void Frame(F draw) {
+    Gui::BeginFrame();
+    draw();
+    Gui::EndFrame();
+    InputSystem::EndFrame();
+  }
+  static Vec2 BottomLeft(Vec2 topLeft) { return {topLeft.x, Screen::height - topLeft.y}; }
+
+  // The glyph quads of the atlas in the draw list: (x, y, width, height) in pixels.
+  static std::vector<Rect> GlyphQuads() {
+    std::vector<Rect> out;
+    const GuiDrawList& dl = Gui::DrawList();
+    for (const GuiBatch& b : dl.batches) {
+      if (b.texture != UiFont()->texture()) continue;
+      for (uint32_t i = b.firstIndex; i < b.firstIndex + b.indexCount; i += 6) {
+        const GuiVertex& tl = dl.vertices[dl.indices[i]];
+        const GuiVertex& br = dl.vertices[dl.indices[i + 2]];
+        out.emplace_back(tl.x, tl.y, br.x - tl.x, br.y - tl.y);
+      }
+    }
+    return out;
+  }
+};
+
+GuiStyle LabelStyle(int size, TextAnchor a = TextAnchor::UpperLeft, bool wrap = false) {
+  GuiStyle st = Gui::skin().label;
+  st.fontSize = size;
+  st.alignment = a;
+  st.wordWrap = wrap;
+  st.padding = {};
+  return st;
+}
+}  // namespace
+
+TEST_F(GuiTest, TextIsRasterisedAtItsFinalPixelSize) {
+  GuiStyle st = LabelStyle(20);
+  for (float scale : {1.0f, 2.0f, 2.25f, 1.6875f}) {
+    Frame([&] {
+      Gui::matrix = glm::scale(Mat4(1.0f), Vec3(scale, scale, 1));
+      Gui::Label(Rect(10, 10, 400, 60), "Hxg", st);
+    });
+    int px = static_cast<int>(std::lround(20 * scale));
+    ASSERT_EQ(Gui::Records().back().pixelSize, px) << scale;
+    // Every quad is a glyph bitmap at its own size, on whole pixels: nothing is stretched.
+    auto quads = GlyphQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    const char* s = "Hxg";
+    for (int i = 0; i < 3; ++i) {
+      Font::Glyph g;
+      ASSERT_TRUE(UiFont()->GetGlyph(static_cast<uint8_t>(s[i]), px, false, g));
+      EXPECT_EQ(quads[i].width, g.size.x);
+      EXPECT_EQ(quads[i].height, g.size.y);
+      EXPECT_EQ(quads[i].x, std::round(quads[i].x));
+      EXPECT_EQ(quads[i].y, std::round(quads[i].y));
+    }
+  }
+  // Large sizes step by two pixels, so pulsing texts reuse a few sizes.
+  Frame([&] {
+    Gui::matrix = glm::scale(Mat4(1.0f), Vec3(2.03f, 2.03f, 1));
+    Gui::Label(Rect(0, 0, 1000, 200), "A", LabelStyle(40));
+  });
+  EXPECT_EQ(Gui::Records().back().pixelSize, 82);
+}
+
+TEST_F(GuiTest, AlignmentAndWrapping) {
+  const Rect r(100, 100, 300, 200);
+  struct Case {
+    TextAnchor a;
+    int h, v;  // 0 start, 1 middle, 2 end
+  } cases[] = {{TextAnchor::UpperLeft, 0, 0},     {TextAnchor::MiddleCenter, 1, 1}, {TextAnchor::LowerRight, 2, 2},
+               {TextAnchor::MiddleLeft, 0, 1},    {TextAnchor::UpperCenter, 1, 0}};
+  for (const Case& c : cases) {
+    Frame([&] { Gui::Label(r, "Ab", LabelStyle(30, c.a)); });
+    auto q = GlyphQuads();
+    ASSERT_EQ(q.size(), 2u);
+    float x0 = q[0].x, x1 = q[1].x + q[1].width;
+    float y0 = std::min(q[0].y, q[1].y), y1 = std::max(q[0].y + q[0].height, q[1].y + q[1].height);
+    float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    float gotX = c.h == 0 ? x0 : (c.h == 1 ? cx : x1);
+    float wantX = c.h == 0 ? r.x : (c.h == 1 ? r.Center().x : r.x + r.width);
+    EXPECT_NEAR(gotX, wantX, 4) << static_cast<int>(c.a);
+    // Vertically the ink sits inside the line box, which holds the ascent and the descent.
+    float gotY = c.v == 0 ? y0 : (c.v == 1 ? cy : y1);
+    float wantY = c.v == 0 ? r.y : (c.v == 1 ? r.Center().y : r.y + r.height);
+    EXPECT_NEAR(gotY, wantY, c.v == 1 ? 6 : 12) << static_cast<int>(c.a);
+  }
+  // A wrapping style breaks at spaces and keeps every line inside the rectangle.
+  Frame([&] { Gui::Label(Rect(0, 0, 200, 300), "one two three four five six seven", LabelStyle(24, TextAnchor::UpperLeft, true)); });
+  std::set<float> baselines;
+  for (const Rect& q : GlyphQuads()) {
+    EXPECT_LE(q.x + q.width, 200.5f);
+    baselines.insert(std::round((q.y + q.height) / 10));
+  }
+  EXPECT_GE(baselines.size(), 3u);
+  // Without wrapping the same text is one line (shrunk to the width).
+  Frame([&] { Gui::Label(Rect(0, 0, 200, 300), "one two three four five six seven", LabelStyle(24)); });
+  float top = 1e9f, bottom = -1e9f;
+  for (const Rect& q : GlyphQuads()) {
+    top = std::min(top, q.y);
+    bottom = std::max(bottom, q.y + q.height);
+    EXPECT_LE(q.x + q.width, 200.5f);
+  }
+  EXPECT_LT(bottom - top, 24);
+}
+
+TEST_F(GuiTest, TooBigTextShrinksToFit) {
+  GuiStyle st = LabelStyle(72, TextAnchor::MiddleCenter, true);
+  st.bold = true;
+  Frame([&] { Gui::Label(Rect(0, 0, 500, 80), "Caught a bug!", st); });
+  int px = Gui::Records().back().pixelSize;
+  EXPECT_LT(px, 72);
+  EXPECT_GT(px, 40);
+  float top = 1e9f, bottom = -1e9f;
+  for (const Rect& q : GlyphQuads()) {
+    EXPECT_GE(q.x, -0.5f);
+    EXPECT_LE(q.x + q.width, 500.5f);
+    top = std::min(top, q.y);
+    bottom = std::max(bottom, q.y + q.height);
+  }
+  EXPECT_LT(bottom - top, 80) << "one line";
+  // Text that fits keeps its size; a style may opt out of fitting.
+  Frame([&] { Gui::Label(Rect(0, 0, 1000, 80), "Caught a bug!", st); });
+  EXPECT_EQ(Gui::Records().back().pixelSize, 72);
+  st.shrinkToFit = false;
+  Frame([&] { Gui::Label(Rect(0, 0, 500, 80), "Caught a bug!", st); });
+  EXPECT_EQ(Gui::Records().back().pixelSize, 72);
+}
+
+TEST_F(GuiTest, NineSliceKeepsTheEdgesAtTheirSize) {
+  Texture tex(64, 64);
+  GuiStyle st;
+  st.normal.background = &tex;
+  st.border = RectOffset::All(24);
+  for (float scale : {1.0f, 2.0f}) {
+    Frame([&] {
+      Gui::matrix = glm::scale(Mat4(1.0f), Vec3(scale, scale, 1));
+      Gui::Box(Rect(10, 20, 200, 100), "", st);
+    });
+    const GuiDrawList& dl = Gui::DrawList();
+    ASSERT_EQ(dl.batches.size(), 1u);
+    EXPECT_EQ(dl.batches[0].texture, &tex);
+    ASSERT_EQ(dl.vertices.size(), 9u * 4);
+    // The top-left corner: 24 units square, texels 0..24 from the left and the top.
+    const GuiVertex* c = &dl.vertices[0];
+    EXPECT_FLOAT_EQ(c[0].x, 10 * scale);
+    EXPECT_FLOAT_EQ(c[0].y, 20 * scale);
+    EXPECT_FLOAT_EQ(c[2].x - c[0].x, 24 * scale);
+    EXPECT_FLOAT_EQ(c[2].y - c[0].y, 24 * scale);
+    EXPECT_FLOAT_EQ(c[0].u, 0);
+    EXPECT_FLOAT_EQ(c[0].v, 1);
+    EXPECT_FLOAT_EQ(c[2].u, 24.0f / 64);
+    EXPECT_FLOAT_EQ(c[2].v, 1 - 24.0f / 64);
+    // The middle stretches over the rest.
+    const GuiVertex* m = &dl.vertices[4 * 4];
+    EXPECT_FLOAT_EQ(m[2].x - m[0].x, (200 - 48) * scale);
+    EXPECT_FLOAT_EQ(m[2].y - m[0].y, (100 - 48) * scale);
+  }
+  // A box smaller than its edges shrinks them together, so the corners still meet.
+  Frame([&] { Gui::Box(Rect(0, 0, 24, 24), "", st); });
+  const GuiDrawList& dl = Gui::DrawList();
+  ASSERT_EQ(dl.vertices.size(), 4u * 4);
+  EXPECT_FLOAT_EQ(dl.vertices[2].x, 12);
+}
+
+TEST_F(GuiTest, TintsAndTextureCoordinates) {
+  Texture tex(8, 8);
+  GuiStyle box;
+  box.normal.background = &tex;
+  box.normal.textColor = Color(1, 1, 0, 1);
+  Frame([&] {
+    Gui::color = Color(1, 1, 1, 0.5f);
+    Gui::backgroundColor = Color(0, 1, 0, 1);
+    Gui::contentColor = Color(1, 0, 1, 1);
+    Gui::Box(Rect(0, 0, 100, 50), "A", box);
+    Gui::DrawTextureWithTexCoords(Rect(0, 100, 100, 50), &tex, Rect(0, 1, 1, -1));
+  });
+  const auto& rec = Gui::Records();
+  ASSERT_EQ(rec.size(), 2u);
+  EXPECT_EQ(rec[0].tint, Color(0, 1, 0, 0.5f));
+  EXPECT_EQ(rec[0].textColor, Color(1, 0, 0, 0.5f));
+  EXPECT_EQ(rec[1].tint, Color(1, 1, 1, 0.5f)) << "textures take the global tint only";
+  const GuiDrawList& dl = Gui::DrawList();
+  EXPECT_EQ(dl.vertices[0].color, (Color32{0, 255, 0, 128}));
+  // The flipped picture: its top edge shows v = 0, its bottom edge v = 1.
+  const GuiVertex* q = &dl.vertices[dl.vertices.size() - 4];
+  EXPECT_FLOAT_EQ(q[0].y, 100);
+  EXPECT_FLOAT_EQ(q[0].v, 0);
+  EXPECT_FLOAT_EQ(q[2].y, 150);
+  EXPECT_FLOAT_EQ(q[2].v, 1);
+  // Untinted draws share batches by texture.
+  Frame([&] {
+    Gui::DrawTexture(Rect(0, 0, 10, 10), &tex);
+    Gui::DrawTexture(Rect(20, 0, 10, 10), &tex);
+    Gui::DrawTexture(Rect(40, 0, 10, 10), nullptr);
+  });
+  ASSERT_EQ(Gui::DrawList().batches.size(), 2u);
+  EXPECT_EQ(Gui::DrawList().batches[0].indexCount, 12u);
+  EXPECT_EQ(Gui::DrawList().batches[1].texture, Texture::White());
+}
+
+TEST_F(GuiTest, ButtonStatesAndTheHitAreaFollowTheMatrix) {
+  Texture normal(8, 8), hover(8, 8), active(8, 8);
+  GuiStyle st = Gui::skin().button;
+  st.normal.background = &normal;
+  st.hover.background = &hover;
+  st.active.background = &active;
+  // A button drawn twice as big about its centre (200, 125): it covers 100..300 x 100..150.
+  const Rect r(150, 112.5f, 100, 25);
+  const Mat4 m = glm::translate(Mat4(1.0f), Vec3(200, 125, 0)) * glm::scale(Mat4(1.0f), Vec3(2, 2, 1)) *
+                 glm::translate(Mat4(1.0f), Vec3(-200, -125, 0));
+  bool clicked = false;
+  auto pass = [&] {
+    Frame([&] {
+      Gui::matrix = m;
+      clicked = Gui::Button(r, "OK", st);
+    });
+    return Gui::Records().back();
+  };
+  Mouse& mouse = *Mouse::current();
+  // A point inside the drawn button but outside the unscaled rectangle.
+  Vec2 inside(120, 105), outside(90, 105);
+  mouse.Move(BottomLeft(outside));
+  EXPECT_EQ(pass().state, GuiControlState::Normal);
+  mouse.Move(BottomLeft(inside));
+  EXPECT_EQ(pass().state, GuiControlState::Hover);
+  EXPECT_EQ(Gui::Records().back().texture, &hover);
+  mouse.Down(BottomLeft(inside));
+  GuiRecord held = pass();
+  EXPECT_EQ(held.state, GuiControlState::Active);
+  EXPECT_EQ(held.texture, &active);
+  EXPECT_FALSE(clicked) << "a click comes on release";
+  EXPECT_EQ(pass().state, GuiControlState::Active);
+  mouse.Up(BottomLeft(inside));
+  pass();
+  EXPECT_TRUE(clicked);
+  pass();
+  EXPECT_FALSE(clicked) << "once";
+  // Down and up outside the drawn button: nothing.
+  mouse.Down(BottomLeft(outside));
+  pass();
+  mouse.Up(BottomLeft(outside));
+  pass();
+  EXPECT_FALSE(clicked);
+  // Down and up between two passes still clicks.
+  mouse.Down(BottomLeft(inside));
+  mouse.Up(BottomLeft(inside));
+  pass();
+  EXPECT_TRUE(clicked);
+}
+
+TEST_F(GuiTest, TwoButtonsTakeTheirOwnPresses) {
+  Mouse& mouse = *Mouse::current();
+  bool a = false, b = false;
+  auto pass = [&] {
+    Frame([&] {
+      a = Gui::Button(Rect(0, 0, 100, 50), "A");
+      b = Gui::Button(Rect(0, 60, 100, 50), "B");
+    });
+  };
+  mouse.Down(BottomLeft({50, 25}));
+  pass();
+  mouse.Up(BottomLeft({50, 85}));
+  pass();
+  EXPECT_FALSE(a);
+  EXPECT_FALSE(b);
+  mouse.Down(BottomLeft({50, 85}));
+  pass();
+  mouse.Up(BottomLeft({50, 85}));
+  pass();
+  EXPECT_FALSE(a);
+  EXPECT_TRUE(b);
+}
