@@ -1,7 +1,9 @@
 #include "audio/AudioFx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "game/GameManager.h"
 #include "platform/math.h"
@@ -88,8 +90,7 @@ void AudioFx::Awake() {
     v->SetLoop(true);
     v->SetVolume(0.0f);
   }
-  BuildEffects();
-  BuildMusic();
+  BuildAll();
   musicBase->SetClip(musicBaseClip.get());
   musicDrive->SetClip(musicDriveClip.get());
   musicBase->Play();
@@ -274,120 +275,226 @@ void AudioFx::BuildEffects() {
 
 // ---- Music ---------------------------------------------------------------------------------
 
-void AudioFx::AddPad(std::vector<float>& buf, float start, float dur, float f, float vol) {
-  const size_t len = buf.size();
-  const int s0 = StartIndex(start);
-  const int n = static_cast<int>(dur * static_cast<float>(Rate));
-  if (n < 1 || len == 0) return;
-  Wrap w(s0, len);
-  for (int i = 0; i < n; ++i, w.Next()) {
-    float t = static_cast<float>(i) / static_cast<float>(Rate);
+namespace {
+
+// The tone instruments as sample generators: each gives sample i (at t = i / Rate) of one
+// note. The kick keeps its phase, so its samples must be asked for in order.
+struct PadVoice {
+  float dur, f, vol;
+  float operator()(int, float t) const {
     float env = std::min(1.0f, t / 0.35f) * std::min(1.0f, (dur - t) / 0.4f);
     // Two triangles 0.4 % apart beat slowly against each other.
-    float tone = 0.5f * (Tri(2.0f * PI * f * t) + Tri(2.0f * PI * 1.004f * f * t));
-    buf[w] += env * tone * vol;
+    float tone = 0.5f * (AudioFx::Tri(2.0f * PI * f * t) + AudioFx::Tri(2.0f * PI * 1.004f * f * t));
+    return env * tone * vol;
   }
-}
+};
 
-void AudioFx::AddBass(std::vector<float>& buf, float start, float dur, float f, float vol) {
-  const size_t len = buf.size();
-  const int s0 = StartIndex(start);
-  const int n = static_cast<int>(dur * static_cast<float>(Rate));
-  if (n < 1 || len == 0) return;
-  Wrap w(s0, len);
-  for (int i = 0; i < n; ++i, w.Next()) {
-    float t = static_cast<float>(i) / static_cast<float>(Rate);
+struct BassVoice {
+  float dur, f, vol;
+  float operator()(int, float t) const {
     float env = Exp(-2.8f * t) * std::min(1.0f, t / 0.005f) * std::min(1.0f, (dur - t) / 0.03f);
-    float tone = Sin(2.0f * PI * f * t) + 0.3f * Tri(4.0f * PI * f * t);
-    buf[w] += env * tone * vol;
+    float tone = Sin(2.0f * PI * f * t) + 0.3f * AudioFx::Tri(4.0f * PI * f * t);
+    return env * tone * vol;
   }
-}
+};
 
-void AudioFx::AddKick(std::vector<float>& buf, float start, float vol) {
-  const size_t len = buf.size();
-  if (len == 0) return;
-  const int s0 = StartIndex(start);
-  const int n = static_cast<int>(0.35f * static_cast<float>(Rate));  // 7717
+struct KickVoice {
+  float vol;
   float phase = 0.0f;
-  Wrap w(s0, len);
-  for (int i = 0; i < n; ++i, w.Next()) {
-    float t = static_cast<float>(i) / static_cast<float>(Rate);
+  float operator()(int, float t) {
+    // Falling from 120 Hz toward 45 Hz; the phase grows before the sample is taken.
     float freq = 45.0f + 75.0f * Exp(-35.0f * t);
-    phase += 2.0f * PI * freq / static_cast<float>(Rate);
-    buf[w] += Exp(-12.0f * t) * Sin(phase) * vol;
+    phase += 2.0f * PI * freq / static_cast<float>(AudioFx::Rate);
+    return Exp(-12.0f * t) * Sin(phase) * vol;
   }
-}
+};
 
-void AudioFx::AddSnare(std::vector<float>& buf, float start, float vol) {
-  const size_t len = buf.size();
-  if (len == 0) return;
-  const int s0 = StartIndex(start);
-  const int n = static_cast<int>(0.22f * static_cast<float>(Rate));  // 4851
-  prev = 0.0f;
-  Wrap w(s0, len);
-  for (int i = 0; i < n; ++i, w.Next()) {
-    float t = static_cast<float>(i) / static_cast<float>(Rate);
-    float x = Noise();
-    float d = x - prev;
-    prev = x;
-    buf[w] +=
-        (Exp(-35.0f * t) * 0.35f * Sin(2.0f * PI * 185.0f * t) + Exp(-20.0f * t) * 0.6f * d) * vol;
-  }
-}
-
-void AudioFx::AddHat(std::vector<float>& buf, float start, float vol) {
-  const size_t len = buf.size();
-  if (len == 0) return;
-  const int s0 = StartIndex(start);
-  const int n = static_cast<int>(0.05f * static_cast<float>(Rate));  // 1102
-  prev = 0.0f;
-  Wrap w(s0, len);
-  for (int i = 0; i < n; ++i, w.Next()) {
-    float t = static_cast<float>(i) / static_cast<float>(Rate);
-    float x = Noise();
-    float d = x - prev;
-    prev = x;
-    buf[w] += Exp(-75.0f * t) * d * vol;
-  }
-}
-
-void AudioFx::AddPluck(std::vector<float>& buf, float start, float dur, float f, float vol) {
-  const size_t len = buf.size();
-  const int s0 = StartIndex(start);
-  const int n = static_cast<int>(dur * static_cast<float>(Rate));
-  if (n < 1 || len == 0) return;
-  Wrap w(s0, len);
-  for (int i = 0; i < n; ++i, w.Next()) {
-    float t = static_cast<float>(i) / static_cast<float>(Rate);
+struct PluckVoice {
+  float f, vol;
+  float operator()(int, float t) const {
     float p = 2.0f * PI * f * t;
-    buf[w] +=
-        Attack(t, 0.003f) * Exp(-16.0f * t) * (Sin(p) + 0.25f * Sin(3.0f * p)) * vol;
+    return AudioFx::Attack(t, 0.003f) * Exp(-16.0f * t) * (Sin(p) + 0.25f * Sin(3.0f * p)) * vol;
   }
+};
+
+constexpr int KickSamples = static_cast<int>(0.35f * static_cast<float>(AudioFx::Rate));   // 7717
+constexpr int SnareSamples = static_cast<int>(0.22f * static_cast<float>(AudioFx::Rate));  // 4851
+constexpr int HatSamples = static_cast<int>(0.05f * static_cast<float>(AudioFx::Rate));    // 1102
+
+inline int NoteSamples(float dur) { return static_cast<int>(dur * static_cast<float>(AudioFx::Rate)); }
+
+// Adds the n samples of `voice` into the loop from `start` on.
+template <class Voice>
+void AddNote(std::vector<float>& buf, float start, int n, Voice voice) {
+  if (n < 1 || buf.empty()) return;
+  Wrap w(StartIndex(start), buf.size());
+  for (int i = 0; i < n; ++i, w.Next()) buf[w] += voice(i, static_cast<float>(i) / static_cast<float>(AudioFx::Rate));
 }
 
-void AudioFx::BuildMusic() {
-  std::vector<float> base(LoopSamples, 0.0f), drive(LoopSamples, 0.0f);
+// One note of the score, in the order the loop is built.
+struct Note {
+  enum Kind { Pad, Bass, Kick, Snare, Hat, Pluck } kind;
+  bool drive;  // which layer
+  float start, dur, f, vol;
+  std::vector<float> samples;  // a tone note's samples, rendered ahead
+};
+
+std::vector<Note> Score() {
+  std::vector<Note> score;
+  score.reserve(4 * (3 + 4 + 3 + 2 + 8 + 16 + 8));
   for (int b = 0; b < 4; ++b) {
-    const float T = static_cast<float>(b) * Beat * 4.0f;
+    const float T = static_cast<float>(b) * AudioFx::Beat * 4.0f;
     const Bar& bar = Bars[b];
-    for (int32_t m : bar.chord) AddPad(base, T, 2.4f, Midi(m), 0.06f);
-    const float bassF = Midi(bar.bass);
-    for (float r : BassBeats) AddBass(base, T + Beat * r, 0.54f, bassF, 0.3f);
-    for (float k : KickBeats) AddKick(base, T + Beat * k, 0.6f);
-    AddSnare(base, T + 0.6f, 0.26f);
-    AddSnare(base, T + 1.8f, 0.26f);
+    for (int32_t m : bar.chord) score.push_back({Note::Pad, false, T, 2.4f, AudioFx::Midi(m), 0.06f, {}});
+    const float bassF = AudioFx::Midi(bar.bass);
+    for (float r : BassBeats) score.push_back({Note::Bass, false, T + AudioFx::Beat * r, 0.54f, bassF, 0.3f, {}});
+    for (float k : KickBeats) score.push_back({Note::Kick, false, T + AudioFx::Beat * k, 0.35f, 0.0f, 0.6f, {}});
+    score.push_back({Note::Snare, false, T + 0.6f, 0.22f, 0.0f, 0.26f, {}});
+    score.push_back({Note::Snare, false, T + 1.8f, 0.22f, 0.0f, 0.26f, {}});
     // Eighth-note hats, the off-beats pushed late for the swing.
-    for (int j = 0; j < 8; ++j) AddHat(base, T + 0.3f * static_cast<float>(j) + ((j % 2) ? 0.048f : 0.0f), 0.07f);
+    for (int j = 0; j < 8; ++j)
+      score.push_back({Note::Hat, false, T + 0.3f * static_cast<float>(j) + ((j % 2) ? 0.048f : 0.0f), 0.05f, 0.0f, 0.07f, {}});
     // Sixteenth-note plucks walking up the chord, an octave higher every other group of three.
     for (int j = 0; j < 16; ++j) {
       float s = T + 0.15f * static_cast<float>(j);
       int32_t note = bar.chord[j % 3] + ((j / 3) % 2 == 0 ? 12 : 24);
-      AddPluck(drive, s, 0.132f, Midi(note), 0.15f);
-      if (j % 2) AddHat(drive, s, 0.045f);
+      score.push_back({Note::Pluck, true, s, 0.132f, AudioFx::Midi(note), 0.15f, {}});
+      if (j % 2) score.push_back({Note::Hat, true, s, 0.05f, 0.0f, 0.045f, {}});
     }
   }
-  Normalize(base, 0.85f);
-  Normalize(drive, 0.85f);
-  musicBaseClip = MakeClip("music_base", base);
-  musicDriveClip = MakeClip("music_drive", drive);
+  return score;
+}
+
+template <class Voice>
+void RenderInto(std::vector<float>& out, int n, Voice voice) {
+  out.resize(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) out[i] = voice(i, static_cast<float>(i) / static_cast<float>(AudioFx::Rate));
+}
+
+void RenderTone(Note& note) {
+  switch (note.kind) {
+    case Note::Pad: RenderInto(note.samples, NoteSamples(note.dur), PadVoice{note.dur, note.f, note.vol}); break;
+    case Note::Bass: RenderInto(note.samples, NoteSamples(note.dur), BassVoice{note.dur, note.f, note.vol}); break;
+    case Note::Kick: RenderInto(note.samples, KickSamples, KickVoice{note.vol}); break;
+    case Note::Pluck: RenderInto(note.samples, NoteSamples(note.dur), PluckVoice{note.f, note.vol}); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void AudioFx::AddPad(std::vector<float>& buf, float start, float dur, float f, float vol) {
+  AddNote(buf, start, NoteSamples(dur), PadVoice{dur, f, vol});
+}
+
+void AudioFx::AddBass(std::vector<float>& buf, float start, float dur, float f, float vol) {
+  AddNote(buf, start, NoteSamples(dur), BassVoice{dur, f, vol});
+}
+
+void AudioFx::AddKick(std::vector<float>& buf, float start, float vol) { AddNote(buf, start, KickSamples, KickVoice{vol}); }
+
+void AudioFx::AddPluck(std::vector<float>& buf, float start, float dur, float f, float vol) {
+  AddNote(buf, start, NoteSamples(dur), PluckVoice{f, vol});
+}
+
+namespace {
+// What every snare and hat shares: their envelopes and the snare's body do not depend on the
+// noise, so they are worked out once.
+struct DrumTables {
+  std::vector<float> snareBody, snareNoise, hat;
+  DrumTables() : snareBody(SnareSamples), snareNoise(SnareSamples), hat(HatSamples) {
+    for (int i = 0; i < SnareSamples; ++i) {
+      float t = static_cast<float>(i) / static_cast<float>(AudioFx::Rate);
+      snareBody[i] = Exp(-35.0f * t) * 0.35f * Sin(2.0f * PI * 185.0f * t);
+      snareNoise[i] = Exp(-20.0f * t) * 0.6f;
+    }
+    for (int i = 0; i < HatSamples; ++i) hat[i] = Exp(-75.0f * (static_cast<float>(i) / static_cast<float>(AudioFx::Rate)));
+  }
+};
+const DrumTables& Drums() {
+  static const DrumTables tables;
+  return tables;
+}
+}  // namespace
+
+void AudioFx::AddSnare(std::vector<float>& buf, float start, float vol) {
+  // A 185 Hz body under differentiated, that is brightened, noise.
+  const DrumTables& dt = Drums();
+  prev = 0.0f;
+  AddNote(buf, start, SnareSamples, [this, vol, &dt](int i, float) {
+    float x = Noise();
+    float d = x - prev;
+    prev = x;
+    return (dt.snareBody[i] + dt.snareNoise[i] * d) * vol;
+  });
+}
+
+void AudioFx::AddHat(std::vector<float>& buf, float start, float vol) {
+  const DrumTables& dt = Drums();
+  prev = 0.0f;
+  AddNote(buf, start, HatSamples, [this, vol, &dt](int i, float) {
+    float x = Noise();
+    float d = x - prev;
+    prev = x;
+    return dt.hat[i] * d * vol;
+  });
+}
+
+// The music is rendered in two passes that give exactly the samples of adding every note in
+// score order: the tone notes, which draw no noise, are rendered ahead (on worker threads
+// where there are any, while the effects are built); then all notes are added in score
+// order, the snares and hats drawing their noise as they go.
+namespace {
+struct MusicRender {
+  std::vector<Note> score = Score();
+  std::vector<std::thread> workers;
+  std::atomic<size_t> next{0};
+
+  void Work() {
+    for (size_t k; (k = next++) < score.size();) RenderTone(score[k]);
+  }
+  void Start() {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    unsigned n = std::min(8u, std::thread::hardware_concurrency());
+    try {
+      for (unsigned i = 0; i + 1 < n; ++i) workers.emplace_back([this] { Work(); });
+    } catch (...) {
+      // No threads to be had: whatever is left is rendered by the caller.
+    }
+#endif
+  }
+  void Finish(AudioFx& fx) {
+    Work();
+    for (auto& w : workers) w.join();
+    workers.clear();
+    std::vector<float> base(AudioFx::LoopSamples, 0.0f), drive(AudioFx::LoopSamples, 0.0f);
+    for (Note& note : score) {
+      std::vector<float>& buf = note.drive ? drive : base;
+      if (note.kind == Note::Snare) fx.AddSnare(buf, note.start, note.vol);
+      else if (note.kind == Note::Hat) fx.AddHat(buf, note.start, note.vol);
+      else AddNote(buf, note.start, static_cast<int>(note.samples.size()), [&note](int i, float) { return note.samples[i]; });
+    }
+    AudioFx::Normalize(base, 0.85f);
+    AudioFx::Normalize(drive, 0.85f);
+    fx.musicBaseClip = AudioFx::MakeClip("music_base", base);
+    fx.musicDriveClip = AudioFx::MakeClip("music_drive", drive);
+  }
+  ~MusicRender() {
+    for (auto& w : workers)
+      if (w.joinable()) w.join();
+  }
+};
+}  // namespace
+
+void AudioFx::BuildMusic() {
+  MusicRender r;
+  r.Start();
+  r.Finish(*this);
+}
+
+void AudioFx::BuildAll() {
+  MusicRender r;
+  r.Start();
+  BuildEffects();
+  r.Finish(*this);
 }

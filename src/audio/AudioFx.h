@@ -106,7 +106,10 @@ class AudioFx : public Component {
   void AddHat(std::vector<float>& buf, float start, float vol);
   static void AddPluck(std::vector<float>& buf, float start, float dur, float f, float vol);
 
-  // Creation steps 3 and 4: the effects into `clips`, then both music layers.
+  // Creation steps 3 and 4: the effects into `clips`, then both music layers. BuildAll does
+  // both, rendering the music's tones on other threads while the effects are built; the
+  // samples are the same either way.
   void BuildEffects();
   void BuildMusic();
+  void BuildAll();
 };
