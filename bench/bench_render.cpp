@@ -4,7 +4,8 @@
 // whole frames. Reported per frame:
 //   draw_calls (all passes) / shadow_draws / gui_draws, renderers drawn and culled, triangles,
 //   and the process's peak resident memory in MB.
-// "Time" is the wall-clock time of a frame, "CPU" the main thread's share of it.
+// "Time" is the wall-clock time of a frame, "CPU" the main thread's share of it. Argument 0
+// is the desktop ("PC", with the shadow map), 1 the "Mobile" level.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -63,6 +64,8 @@ double PeakMb() {
 }
 
 void RenderFrames(benchmark::State& state, bool run) {
+  // Argument 1: the "Mobile" quality level (no shadow map), as a phone would pick.
+  Host::SetMobile(state.range(0) != 0);
   OffscreenGL gl;
   if (!gl.Create(kW, kH)) {
     state.SkipWithError("no offscreen GLES 3.0 context");
@@ -107,6 +110,7 @@ void RenderFrames(benchmark::State& state, bool run) {
     state.counters["state"] = GameManager::I ? static_cast<double>(GameManager::I->State) : -1;
   }
   state.counters["peak_MB"] = PeakMb();
+  Host::SetMobile(false);
 }
 
 void BM_RenderMenu(benchmark::State& state) { RenderFrames(state, false); }
@@ -114,5 +118,5 @@ void BM_RenderRun(benchmark::State& state) { RenderFrames(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120);
-BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180);
+BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180)->Arg(0)->Arg(1);

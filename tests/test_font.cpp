@@ -70,6 +70,7 @@ TEST(Font, GlyphsAreAddedOnDemandAndAnnounced) {
   EXPECT_TRUE(f->GetGlyph(0xD7, 32, false, g));
   EXPECT_TRUE(f->GetGlyph(0x2014, 32, false, g));
   EXPECT_FALSE(f->GetGlyph('N', 33, false, g)) << "each pixel size is its own glyph";
+  EXPECT_TRUE(f->GetGlyph('7', 32, false, g)) << "the digits come with a new size, for numbers that change";
   EXPECT_FALSE(f->GetGlyph('N', 32, true, g)) << "bold is its own glyph";
   // Asking again for what is there changes nothing.
   f->RequestCharacters("Nimbo", 32);

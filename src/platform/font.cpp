@@ -63,6 +63,7 @@ struct Font::Impl {
   // Shelf packer state.
   int penX = 0, penY = 0, shelfH = 0;
   std::vector<uint64_t> pending;  // keys asked for in the current request
+  std::vector<uint32_t> sizesSeen;  // pixel size | bold << 16
 
   const Face& FaceFor(bool b) const { return b && bold.ok ? bold : regular; }
 
@@ -217,8 +218,23 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
   bool useBold = bold && im.bold.ok;
   bool added = false;
   im.pending.clear();
-  for (size_t i = 0; i < length;) {
-    uint32_t cp = NextCodepoint(utf8, length, i);
+  // Numbers are the texts that change while a screen stays up, so the first request at a size
+  // brings the digits along: a score that reaches a new digit then needs no rebuild.
+  static const char kDigits[] = "0123456789";
+  uint32_t sizeKey = static_cast<uint32_t>(pixelSize) | (useBold ? 1u << 16 : 0u);
+  bool newSize = std::find(im.sizesSeen.begin(), im.sizesSeen.end(), sizeKey) == im.sizesSeen.end();
+  if (newSize) im.sizesSeen.push_back(sizeKey);
+  const char* src = newSize ? kDigits : utf8;
+  size_t srcLength = newSize ? sizeof kDigits - 1 : length;
+  for (size_t i = 0;;) {
+    if (i >= srcLength) {
+      if (src == utf8) break;
+      src = utf8;
+      srcLength = length;
+      i = 0;
+      continue;
+    }
+    uint32_t cp = NextCodepoint(src, srcLength, i);
     if (cp == '\n' || cp == '\r' || cp == '\t') continue;
     uint64_t key = GlyphKey(cp, pixelSize, useBold);
     im.pending.push_back(key);
@@ -251,6 +267,7 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
         for (uint64_t k : im.pending)
           if (auto it = im.glyphs.find(k); it != im.glyphs.end()) keep.emplace(k, it->second);
         im.glyphs.swap(keep);
+        im.sizesSeen.assign(1, sizeKey);
         if (!im.Repack(kMaxSize)) {
           im.glyphs.clear();
           im.Reset(kMaxSize);

@@ -157,12 +157,12 @@ void NineSlice(const Rect& r, const Texture* tex, const RectOffset& border, cons
     }
 }
 
-// Text sizes step in whole pixels up to 64 and in coarser steps above, so that pulsing and
+// Text sizes step in whole pixels up to 48 and in coarser steps above, so that pulsing and
 // popping texts reuse a handful of rasterised sizes instead of one per frame.
 int Quantize(float px) {
   int q = static_cast<int>(std::lround(px));
   if (q < 1) return 1;
-  if (q <= 64) return q;
+  if (q <= 48) return q;
   int step = q <= 128 ? 2 : (q <= 256 ? 4 : 8);
   return static_cast<int>(std::lround(px / step)) * step;
 }
@@ -317,7 +317,7 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
     if (st.wordWrap && n > 1 && n * font->LineHeight(px) > (bottom - top) * 1.1f) k = std::min(k, 0.92f);
     if (k >= 1.0f) break;
     int next = std::max(kMinFitPixels, static_cast<int>(std::floor(px * k)));
-    if (next > 64) next &= ~1;
+    if (next > 48) next &= ~1;
     if (next >= px) next = px - 1;
     px = next;
   }

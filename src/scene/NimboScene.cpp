@@ -12,6 +12,7 @@
 #include "platform/render.h"
 #include "runner/AutoPilot.h"
 #include "runner/PlayerController.h"
+#include "scene/SkyDressing.h"
 #include "track/TrackSpawner.h"
 
 NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
@@ -45,6 +46,7 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
 
   // The sky group follows the runner; the track builds the backdrop band into it.
   s.sky = scene.CreateNode("Sky");
+  BuildSkyDressing(s.sky, a);
 
   Node* trackNode = scene.CreateNode("Track");
   s.track = trackNode->Add<TrackSpawner>();

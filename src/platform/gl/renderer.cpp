@@ -475,7 +475,11 @@ struct GLRenderer::Impl {
           ++stats.culled;
           continue;
         }
+        // Near-to-far order for opaque runs, far-to-near for blending. A box around the
+        // camera (the sky band, the buildings of the segment it stands in) counts by its far
+        // side, so the sky band always comes last.
         it.depth = glm::length(c0 - camPos);
+        if (glm::all(glm::lessThanEqual(glm::abs(camPos - c0), e))) it.depth += glm::length(e);
         if (mr->material->blend == BlendMode::Opaque) opaque.push_back(it);
         else transparent.push_back(it);
       } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
@@ -625,28 +629,47 @@ struct GLRenderer::Impl {
     glActiveTexture(GL_TEXTURE0);
   }
 
+  struct Group {
+    size_t first, end;
+    float nearest;
+  };
+  std::vector<Group> groups;
+
   void OpaquePass(size_t base) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    size_t i = 0;
+    // Runs of one mesh and material become instanced draws; the runs go near to far, so the
+    // depth test spares the fragments of what stands behind (the city behind the cat, the
+    // sky band behind everything).
+    groups.clear();
+    for (size_t i = 0; i < opaque.size();) {
+      const Item& first = opaque[i];
+      size_t j = i;
+      float nearest = first.depth;
+      while (j < opaque.size() && opaque[j].mat == first.mat && opaque[j].mesh == first.mesh && opaque[j].receive == first.receive) {
+        nearest = std::min(nearest, opaque[j].depth);
+        ++j;
+      }
+      groups.push_back({i, j, nearest});
+      i = j;
+    }
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
     const Material* current = nullptr;
     bool currentReceive = false;
-    while (i < opaque.size()) {
-      const Item& first = opaque[i];
-      size_t j = i + 1;
-      while (j < opaque.size() && opaque[j].mat == first.mat && opaque[j].mesh == first.mesh && opaque[j].receive == first.receive) ++j;
+    for (const Group& gr : groups) {
+      const Item& first = opaque[gr.first];
       if (first.mat != current || first.receive != currentReceive) {
         SetMaterial(*first.mat, first.receive);
         current = first.mat;
         currentReceive = first.receive;
       }
       const GpuMesh& g = meshes[first.mesh];
+      const auto count = static_cast<GLsizei>(gr.end - gr.first);
       glBindVertexArray(g.vao);
-      BindInstances(base + i);
-      Draw(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
-      stats.meshRenderers += static_cast<int>(j - i);
-      stats.triangles += static_cast<int64_t>(g.indexCount / 3) * static_cast<int64_t>(j - i);
-      i = j;
+      BindInstances(base + gr.first);
+      Draw(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, count);
+      stats.meshRenderers += count;
+      stats.triangles += static_cast<int64_t>(g.indexCount / 3) * count;
     }
   }
 

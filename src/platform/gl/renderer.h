@@ -44,7 +44,7 @@ class GLRenderer {
   const RenderStats& stats() const;
 
   // Side of the square shadow map in texels.
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   // Half the side of the square the shadow map covers, in world units, and how far ahead of
   // the camera its centre sits.
   float shadowRadius = 32.0f;
