@@ -222,7 +222,8 @@ void GameManager::Update() {
 
   // Commit milestone, at most one a frame.
   if (Distance >= static_cast<float>(nextMilestone)) {
-    OnToast.Invoke(Loc::Format(Loc::T("sector"), nextMilestone / 500));
+    Loc::FormatTo(eventText, Loc::T("sector"), nextMilestone / 500);
+    OnToast.Invoke(eventText);
     AudioFx::Play("milestone", 0.6f);
     if (fx) fx->Milestone(player->node()->Position());
     if (cameraRig) cameraRig->KickFov(6.0f);
@@ -252,7 +253,8 @@ void GameManager::NearMiss(const Vec3& at) {
   AudioFx::Play("nearmiss", 0.5f);
   if (fx) fx->NearMiss(at);
   if (cameraRig) cameraRig->KickFov(3.0f);
-  OnPopup.Invoke(Loc::Format(Loc::T("nearmiss"), nearMissScore), at);
+  Loc::FormatTo(eventText, Loc::T("nearmiss"), nearMissScore);
+  OnPopup.Invoke(eventText, at);
 }
 
 void GameManager::PerfectJump(const Vec3& at) {
@@ -260,7 +262,8 @@ void GameManager::PerfectJump(const Vec3& at) {
   bonusScore += perfectJumpScore;
   AudioFx::Play("perfect", 0.45f);
   if (fx) fx->NearMiss(at);
-  OnPopup.Invoke(Loc::Format(Loc::T("perfect"), perfectJumpScore), at);
+  Loc::FormatTo(eventText, Loc::T("perfect"), perfectJumpScore);
+  OnPopup.Invoke(eventText, at);
 }
 
 void GameManager::Crash(const Vec3& at) {

@@ -116,4 +116,6 @@ class GameManager : public Component {
   float dyingTimer = 0.0f;
   float lowBeepTimer = 0.0f;
   uint32_t pauseTicket = 0;
+  // The text of a toast or popup, built in place so that an event allocates nothing.
+  std::string eventText = std::string(128, ' ');
 };

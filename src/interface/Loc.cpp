@@ -87,6 +87,14 @@ bool Loc::IsRu() { return gRu; }
 
 int Loc::Count() { return static_cast<int>(Strings().size()); }
 
+const std::string& Loc::AllTexts() {
+  static std::string all[2];
+  std::string& out = all[gRu ? 0 : 1];
+  if (out.empty())
+    for (const auto& [key, texts] : Strings()) out += texts[gRu ? 0 : 1];
+  return out;
+}
+
 void Loc::FormatTo(std::string& out, const std::string& fmt, long long a0, long long a1) {
   out.clear();
   for (size_t i = 0; i < fmt.size(); ++i) {

@@ -16,4 +16,6 @@ struct Loc {
   // buffer has grown.
   static void FormatTo(std::string& out, const std::string& fmt, long long a0, long long a1 = 0);
   static int Count();
+  // Every text of the current language run together: what a screen may ever need to draw.
+  static const std::string& AllTexts();
 };

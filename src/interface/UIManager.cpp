@@ -53,6 +53,8 @@ void UIManager::Awake() {
 void UIManager::Update() {
   GameManager* gm = GameManager::I;
   if (!subscribed && gm) {
+    toast.reserve(128);
+    for (Popup& p : popups) p.text.reserve(64);
     toastTicket = gm->OnToast.Subscribe([this](const std::string& t) { ShowToast(t); });
     popupTicket = gm->OnPopup.Subscribe([this](const std::string& t, Vec3 w) { ShowPopup(t, w); });
     subscribedTo = gm;
@@ -88,6 +90,21 @@ void UIManager::UpdateFrame() {
   insetR = std::max(0.0f, sw - (a.x + a.width)) / s;
 }
 
+// The texts that come and go during a run (toasts, popups, hints) bring new glyphs the first
+// time they show. Rasterising them all whenever the language or the scale changes keeps a run's
+// frames from doing it.
+void UIManager::WarmGlyphs() {
+  Font* font = Gui::skin().font;
+  if (!font) return;
+  const int key = Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0);
+  if (font == warmFont && key == warmKey) return;
+  warmFont = font;
+  warmKey = key;
+  const std::string& all = Loc::AllTexts();
+  for (const GuiStyle* st : {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt})
+    font->RequestCharacters(all, Gui::PixelSize(st->fontSize), st->bold);
+}
+
 void UIManager::OnGUI() {
   GameManager* gm = GameManager::I;
   if (!gm) return;
@@ -95,6 +112,7 @@ void UIManager::OnGUI() {
   if (uiFont && skin.font != uiFont) skin.font = uiFont;
   EnsureStyles();
   UpdateFrame();
+  WarmGlyphs();
   switch (gm->State) {
     case GameState::Loading:
       Gui::Label(Rect(0, 0, W, H), Loc::T(kLoading), textSt);
@@ -437,18 +455,28 @@ void UIManager::Shadowed(const Rect& r, const std::string& text, GuiStyle& st, f
 
 void UIManager::ScaledShadowed(const Rect& r, const std::string& text, GuiStyle& st, float scale) {
   Mat4 m = Gui::matrix;
-  if (!Approximately(scale, 1.0f)) Gui::matrix = m * ScaleAround(r.Center(), scale);
+  const float zoom = Gui::textZoom;
+  if (!Approximately(scale, 1.0f)) {
+    Gui::matrix = m * ScaleAround(r.Center(), scale);
+    Gui::textZoom = zoom * scale;
+  }
   Shadowed(r, text, st, 3);
   Gui::matrix = m;
+  Gui::textZoom = zoom;
 }
 
 bool UIManager::Button(const Rect& r, const std::string& text, const Color& color, float scale) {
   Mat4 m = Gui::matrix;
-  if (!Approximately(scale, 1.0f)) Gui::matrix = m * ScaleAround(r.Center(), scale);
+  const float zoom = Gui::textZoom;
+  if (!Approximately(scale, 1.0f)) {
+    Gui::matrix = m * ScaleAround(r.Center(), scale);
+    Gui::textZoom = zoom * scale;
+  }
   Gui::backgroundColor = color;
   bool clicked = Gui::Button(r, text, btnSt);
   Gui::backgroundColor = kWhite;
   Gui::matrix = m;
+  Gui::textZoom = zoom;
   return clicked;
 }
 

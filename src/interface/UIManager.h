@@ -56,6 +56,8 @@ class UIManager : public Component {
 
   GuiStyle titleSt, brandSt, textSt, smallSt, hudSt, scoreSt, comboSt, btnSt, iconBtnSt, toastSt, hintSt, popupSt, cornerSt, panelSt,
       pillSt;
+  Font* warmFont = nullptr;
+  int warmKey = 0;
   bool stylesBuilt = false;
 
   Texture* white = nullptr;
@@ -106,6 +108,7 @@ class UIManager : public Component {
 
   // Widgets.
   static void Shadowed(const Rect& r, const std::string& text, GuiStyle& st, float offset);
+  void WarmGlyphs();
   void ScaledShadowed(const Rect& r, const std::string& text, GuiStyle& st, float scale);
   bool Button(const Rect& r, const std::string& text, const Color& color, float scale);
   void SoundButton(GameManager& gm, const Rect& r);

@@ -291,15 +291,20 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   if (text.empty()) return;
   Font* font = st.font ? st.font : gSkin.font;
   int size = st.fontSize > 0 ? st.fontSize : gSkin.defaultFontSize;
-  int px = Quantize(size * MatrixScaleY());
+  const float zoom = std::max(0.05f, Gui::textZoom);
+  int px = Quantize(size * MatrixScaleY() / zoom);
   pixelSizeOut = px;
   if (!font || color.a <= 0.0f) return;
   bool bold = st.bold;
 
+  // Laid out unzoomed about the rectangle's centre; the zoom goes onto the quads.
   Rect pr = ScreenRect(r);
-  float sx = MatrixScaleX(), sy = MatrixScaleY();
-  float left = pr.x + st.padding.left * sx, right = pr.x + pr.width - st.padding.right * sx;
-  float top = pr.y + st.padding.top * sy, bottom = pr.y + pr.height - st.padding.bottom * sy;
+  const Vec2 mid = pr.Center();
+  const float sx = MatrixScaleX() / zoom, sy = MatrixScaleY() / zoom;
+  const float hw = pr.width / zoom * 0.5f, hh = pr.height / zoom * 0.5f;
+  float left = mid.x - hw + st.padding.left * sx, right = mid.x + hw - st.padding.right * sx;
+  float top = mid.y - hh + st.padding.top * sy, bottom = mid.y + hh - st.padding.bottom * sy;
+  auto Z = [&](float x, float y) { return Vec2(mid.x + (x - mid.x) * zoom, mid.y + (y - mid.y) * zoom); };
 
   std::array<Line, kMaxLines> lines;
   int n = 0;
@@ -350,8 +355,8 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
       if (g.size.x > 0 && g.size.y > 0) {
         float gx = std::round(pen + g.offset.x);
         float gy = baseline - (g.offset.y + g.size.y);
-        Quad(atlas, {gx, gy}, {gx + g.size.x, gy}, {gx + g.size.x, gy + g.size.y}, {gx, gy + g.size.y}, g.uvMin.x, g.uvMin.y, g.uvMax.x,
-             g.uvMax.y, c);
+        Quad(atlas, Z(gx, gy), Z(gx + g.size.x, gy), Z(gx + g.size.x, gy + g.size.y), Z(gx, gy + g.size.y), g.uvMin.x, g.uvMin.y,
+             g.uvMax.x, g.uvMax.y, c);
       }
       pen += g.advance;
     }
@@ -474,6 +479,7 @@ void Gui::BeginFrame() {
   gRecords.clear();
   color = backgroundColor = contentColor = Color::White();
   matrix = Mat4(1.0f);
+  textZoom = 1.0f;
   gControlSeq = 0;
   ReadPointer();
 }

@@ -113,6 +113,10 @@ struct Gui {
   static inline Color contentColor = Color::White();
   // GUI units to screen pixels.
   static inline Mat4 matrix{1.0f};
+  // The part of the matrix's scale that is a passing zoom (a pop, a pulse, a pressed button).
+  // Text under it keeps the glyphs of its unzoomed size and only their quads grow, so an
+  // animation rasterises no new sizes.
+  static inline float textZoom = 1.0f;
   static GuiSkin& skin();
 
   static void Label(const Rect& r, const std::string& text, const GuiStyle& style);
