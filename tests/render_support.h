@@ -30,6 +30,8 @@ struct RenderStage {
 
   RenderStage(int w, int h) {
     Screen::SetSize(w, h);
+    Gui::BeginFrame();  // no overlay left over from a game played before
+    Gui::EndFrame();
     if (!gl.Create(w, h)) return;
     renderer = std::make_unique<GLRenderer>();
     if (!renderer->Init()) return;
