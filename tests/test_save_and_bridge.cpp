@@ -20,6 +20,8 @@ struct StoredCase {
   std::string text;
   SaveData expect;  // what start-up ends with
 };
+// Test listings name the case rather than dump its bytes.
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredText : public ::testing::TestWithParam<StoredCase> {};
 
