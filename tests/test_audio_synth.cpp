@@ -250,3 +250,50 @@ TEST(AudioSynth, DriveLayerWalksTheChordInOctaves) {
     EXPECT_GT(worst, 0.05f);
   }
 }
+
+TEST(AudioSynth, MusicIsTheNoteByNoteRenderOfTheScore) {
+  // The loop rendered the plain way: every note added into its layer in score order, bar by
+  // bar, by the instrument voices themselves, the snares and hats drawing the noise the
+  // effects left. The game's render (tones worked out ahead, on other threads where there
+  // are any) must give the very same samples.
+  struct Bar {
+    int chord[3], bass;
+  };
+  const Bar bars[4] = {{{57, 60, 64}, 45}, {{53, 57, 60}, 41}, {{48, 52, 55}, 48}, {{55, 59, 62}, 43}};
+  AudioFx ref;
+  ref.BuildEffects();
+  std::vector<float> base(AudioFx::LoopSamples, 0.0f), drive(AudioFx::LoopSamples, 0.0f);
+  for (int b = 0; b < 4; ++b) {
+    const float T = static_cast<float>(b) * 0.6f * 4.0f;
+    for (int m : bars[b].chord) AudioFx::AddPad(base, T, 2.4f, AudioFx::Midi(m), 0.06f);
+    for (float r : {0.0f, 1.5f, 2.0f, 3.5f}) AudioFx::AddBass(base, T + 0.6f * r, 0.54f, AudioFx::Midi(bars[b].bass), 0.3f);
+    for (float k : {0.0f, 1.5f, 2.0f}) AudioFx::AddKick(base, T + 0.6f * k, 0.6f);
+    ref.AddSnare(base, T + 0.6f, 0.26f);
+    ref.AddSnare(base, T + 1.8f, 0.26f);
+    for (int j = 0; j < 8; ++j) ref.AddHat(base, T + 0.3f * static_cast<float>(j) + (j % 2 ? 0.048f : 0.0f), 0.07f);
+    for (int j = 0; j < 16; ++j) {
+      const float s = T + 0.15f * static_cast<float>(j);
+      const int note = bars[b].chord[j % 3] + ((j / 3) % 2 == 0 ? 12 : 24);
+      AudioFx::AddPluck(drive, s, 0.132f, AudioFx::Midi(note), 0.15f);
+      if (j % 2) ref.AddHat(drive, s, 0.045f);
+    }
+  }
+  AudioFx::Normalize(base, 0.85f);
+  AudioFx::Normalize(drive, 0.85f);
+
+  AudioFx& built = Built();  // effects, then the music
+  AudioFx awake;             // the creation path: the music's tones render while the effects build
+  awake.BuildAll();
+  for (const AudioFx* fx : {&built, &awake}) {
+    ASSERT_EQ(fx->musicBaseClip->samples(), AudioFx::LoopSamples);
+    ASSERT_EQ(fx->musicDriveClip->samples(), AudioFx::LoopSamples);
+    EXPECT_EQ(std::memcmp(fx->musicBaseClip->data().data(), base.data(), base.size() * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(fx->musicDriveClip->data().data(), drive.data(), drive.size() * sizeof(float)), 0);
+    EXPECT_EQ(fx->noiseState, ref.noiseState);
+  }
+  // 8 snares and 64 hats of noise were drawn after the effects.
+  AudioFx count;
+  count.BuildEffects();
+  for (int k = 0; k < 8 * 4851 + 64 * 1102; ++k) count.Noise();
+  EXPECT_EQ(count.noiseState, ref.noiseState);
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sound as a player meets it: the exported clips have the lengths and peaks they were
-# made with, and a captured headless session holds the menu music at its level, then the
-# "start" arpeggio in the very frame a run begins.
+# made with, a captured headless session holds the menu music at its level, then the
+# "start" arpeggio in the very frame a run begins, and the window's sound reaches SDL's
+# audio device (or, with none, the game runs silent and says so once).
 set -euo pipefail
 nimbo=$1
 dir=$(mktemp -d)
@@ -56,4 +57,18 @@ after=$(peak "${raw[@]}" -n trim 257250s 7939s)
 awk -v b="$before" -v a="$after" 'BEGIN {exit !(b <= 0.2551 && a > 0.4)}' ||
   { echo "before the run $before, after $after"; exit 1; }
 echo "menu music peak $menu; before the run $before; with start $after"
+
+# The window (offscreen) sends its sound out through SDL: the disk driver records the menu
+# music, mixed at the device's rate and spread over its channels, at no more than its level.
+export SDL_VIDEODRIVER=offscreen
+unset DISPLAY
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/device.raw" "$nimbo" --frames 90 --data-dir "$dir/save" \
+  >/dev/null 2>"$dir/disk.err"
+[ -s "$dir/device.raw" ] || { echo "nothing reached the audio device"; cat "$dir/disk.err"; exit 1; }
+device=$(peak -t raw -r 48000 -e floating-point -b 32 -c 2 "$dir/device.raw" -n)
+awk -v p="$device" 'BEGIN {exit !(p > 0.01 && p <= 0.2551)}' || { echo "device peak $device"; exit 1; }
+# With no device the game plays on silent and says so once.
+SDL_AUDIODRIVER=nosuchdriver "$nimbo" --frames 30 --data-dir "$dir/save" >/dev/null 2>"$dir/silent.err"
+[ "$(grep -c 'no audio device' "$dir/silent.err")" -eq 1 ] || { echo "want one warning:"; cat "$dir/silent.err"; exit 1; }
+echo "device peak $device; silent: $(grep 'no audio device' "$dir/silent.err")"
 echo ok

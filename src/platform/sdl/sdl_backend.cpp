@@ -14,6 +14,7 @@
 #include "platform/loop.h"
 #include "platform/scene.h"
 #include "platform/sdl/png.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/time.h"
 
 namespace {
@@ -226,6 +227,9 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
   }
   SDL_GL_MakeCurrent(win, ctx);
   if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+  // Sound goes out once the window is up; without a device the game plays on silent (the
+  // output says so once).
+  StartAudioOutput();
 
   int exitCode = 0;
   {
@@ -276,6 +280,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       }
     }
   }
+  StopAudioOutput();
   SDL_GL_DeleteContext(ctx);
   SDL_DestroyWindow(win);
   SDL_Quit();
