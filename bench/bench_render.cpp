@@ -1,14 +1,19 @@
-// Rendering the real game offscreen at 1280x720: the menu, and a run 3 s in with the bot
-// playing. Each iteration steps one frame of the game and renders it, then waits for the
-// GPU (llvmpipe here: the rasterising is CPU work on its own threads) so the times are
-// whole frames. Reported per frame:
-//   draw_calls (all passes) / shadow_draws / gui_draws, renderers drawn and culled, triangles,
-//   and the process's peak resident memory in MB.
+// Rendering the real game offscreen at 1280x720: the menu; the first run (the tutorial) 3 s
+// in; and a later run a minute in, at a third of full speed with the full mix of rows, both
+// with the bot playing. Each iteration steps one frame of the game and renders it, then
+// waits for the GPU (llvmpipe here: the rasterising is CPU work on its own threads) so the
+// times are whole frames. Reported per frame:
+//   draw_calls (all passes, the mean) and max_draw_calls (the worst frame) / shadow_draws /
+//   gui_draws, renderers drawn and culled, triangles;
+//   proc_cpu_ms: the CPU time of every thread of the process (llvmpipe's too) per frame;
+//   peak_MB: the process's peak resident memory so far (run one case alone with
+//   --benchmark_filter for its own peak).
 // "Time" is the wall-clock time of a frame, "CPU" the main thread's share of it. Argument 0
 // is the desktop ("PC", with the shadow map), 1 the "Mobile" level.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "bridge/OrvikBridge.h"
@@ -32,13 +37,15 @@ constexpr int kW = 1280, kH = 720;
 struct Game {
   std::unique_ptr<Scene> scene;
   NimboScene s;
-  explicit Game(bool autoplay) {
+  explicit Game(bool autoplay, bool tutorialDone = false) {
     Log::quiet = true;
     Time::Reset();
     InputSystem::Reset();
     Random::Seed(7);
     Screen::SetSize(kW, kH);
-    Prefs::SetBackend(std::make_unique<MemoryPrefs>());
+    auto prefs = std::make_unique<MemoryPrefs>();
+    if (tutorialDone) prefs->data[OrvikBridge::PrefsKey] = R"({"tutorialDone":true})";
+    Prefs::SetBackend(std::move(prefs));
     OrvikBridge::I = nullptr;
     scene = std::make_unique<Scene>();
     NimboSceneOptions opt;
@@ -63,7 +70,17 @@ double PeakMb() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-void RenderFrames(benchmark::State& state, bool run) {
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+enum class Moment { Menu, Tutorial, LateRun };
+
+void RenderFrames(benchmark::State& state, Moment moment) {
+  const bool run = moment != Moment::Menu;
   // Argument 1: the "Mobile" quality level (no shadow map), as a phone would pick.
   Host::SetMobile(state.range(0) != 0);
   OffscreenGL gl;
@@ -74,18 +91,20 @@ void RenderFrames(benchmark::State& state, bool run) {
   {
     GLRenderer renderer;
     renderer.Init();
-    Game g(run);
+    Game g(run, moment == Moment::LateRun);
     g.Step(30);
     if (run) {
       NimboAction("play");
-      g.Step(180);  // 3 s into the run
+      g.Step(moment == Moment::LateRun ? 3600 : 180);  // a minute or 3 s into the run
     }
     // Warm the uploads.
     gl.Bind();
     renderer.Render(*g.scene, kW, kH);
     gl.Finish();
     double draws = 0, shadow = 0, gui = 0, drawn = 0, culled = 0, tris = 0;
+    int maxDraws = 0;
     int64_t frames = 0;
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
       g.Step();
       gl.Bind();
@@ -93,6 +112,7 @@ void RenderFrames(benchmark::State& state, bool run) {
       gl.Finish();
       const RenderStats& s = renderer.stats();
       draws += s.drawCalls;
+      maxDraws = std::max(maxDraws, s.drawCalls);
       shadow += s.shadowDrawCalls;
       gui += s.guiDrawCalls;
       drawn += s.meshRenderers;
@@ -101,22 +121,27 @@ void RenderFrames(benchmark::State& state, bool run) {
       ++frames;
     }
     double n = frames > 0 ? static_cast<double>(frames) : 1.0;
+    state.counters["proc_cpu_ms"] = (ProcessCpuMs() - cpu0) / n;
     state.counters["draw_calls"] = draws / n;
+    state.counters["max_draw_calls"] = maxDraws;
     state.counters["shadow_draws"] = shadow / n;
     state.counters["gui_draws"] = gui / n;
     state.counters["drawn"] = drawn / n;
     state.counters["culled"] = culled / n;
     state.counters["triangles"] = tris / n;
     state.counters["state"] = GameManager::I ? static_cast<double>(GameManager::I->State) : -1;
+    state.counters["speed01"] = GameManager::I ? GameManager::I->Speed01() : 0;
   }
   state.counters["peak_MB"] = PeakMb();
   Host::SetMobile(false);
 }
 
-void BM_RenderMenu(benchmark::State& state) { RenderFrames(state, false); }
-void BM_RenderRun(benchmark::State& state) { RenderFrames(state, true); }
+void BM_RenderMenu(benchmark::State& state) { RenderFrames(state, Moment::Menu); }
+void BM_RenderRun(benchmark::State& state) { RenderFrames(state, Moment::Tutorial); }
+void BM_RenderLateRun(benchmark::State& state) { RenderFrames(state, Moment::LateRun); }
 
 }  // namespace
 
 BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120)->Arg(0)->Arg(1);
 BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderLateRun)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
