@@ -304,3 +304,31 @@ TEST_F(GuiTest, TwoButtonsTakeTheirOwnPresses) {
   EXPECT_FALSE(a);
   EXPECT_TRUE(b);
 }
+
+TEST_F(GuiTest, TextWidthIsTheDrawnLine) {
+  GuiStyle st = LabelStyle(30);
+  st.bold = true;
+  struct Case {
+    float scale, zoom;
+    const char* text;
+  } cases[] = {{1, 1, "COMBO ×6"}, {2, 1, "30 lines of code"}, {2, 1.35f, "КОМБО ×12"}, {1.6875f, 1, "a\nwider line\nbb"}};
+  for (const Case& c : cases) {
+    float width = 0, sx = 0;
+    Frame([&] {
+      Gui::matrix = glm::scale(Mat4(1.0f), Vec3(c.scale * c.zoom, c.scale * c.zoom, 1));
+      Gui::textZoom = c.zoom;
+      width = Gui::TextWidth(c.text, st);
+      sx = Gui::matrix[0][0];
+      Gui::Label(Rect(10, 10, 2000, 300), c.text, st);
+    });
+    float x0 = 1e9f, x1 = -1e9f;
+    for (const Rect& q : GlyphQuads()) {
+      x0 = std::min(x0, q.x);
+      x1 = std::max(x1, q.x + q.width);
+    }
+    // The ink sits inside the advances, less the side bearings of the end glyphs.
+    EXPECT_GT(width * sx, x1 - x0) << c.text;
+    EXPECT_LT(width * sx, x1 - x0 + 0.25f * 30 * sx) << c.text;
+  }
+  Frame([&] { EXPECT_EQ(Gui::TextWidth("", st), 0.0f); });
+}

@@ -215,6 +215,75 @@ TEST(UiHud, NumbersComboAndLayout) {
   EXPECT_EQ(pause->tint, UIManager::Orange);
 }
 
+// The HUD's top rows keep apart at every frame shape: where the centred score and combo would
+// run into the energy bar or the distance line (a phone held upright), they make room.
+TEST(UiHud, ScoreAndComboClearTheLeftColumn) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool mobile;
+    const char* lang;
+    bool asDrawn;  // the score and combo rows stay where a wide frame has them
+  } cases[] = {
+      {"desktop", 1280, 720, false, "en", true},
+      {"landscape phone", 1920, 1080, true, "ru", true},
+      {"portrait phone", 1080, 1920, true, "en", false},
+      {"portrait phone", 1080, 1920, true, "ru", false},
+      {"square phone", 1200, 1200, true, "en", false},
+  };
+  for (const Case& c : cases) {
+    for (int score : {7, 254, 1137, 98765}) {
+      UiWorld u(kTutorialDone, c.w, c.h, c.mobile);
+      Loc::SetLanguage(c.lang);
+      GameManager& gm = u.gm();
+      UIManager& ui = u.ui();
+      gm.StartRun();
+      u.w->NoContacts();
+      u.Step();
+      gm.Distance = score + 0.5f;  // the score is the distance run plus bonuses (none here)
+      gm.Combo = 6;
+      gm.Batteries = 18;
+      ui.lastScore = score;  // no pops: the rows at rest
+      ui.lastCombo = 6;
+      ui.scorePopAt = ui.comboPopAt = -10;
+      Pass(u);
+      const std::string shown = std::to_string(score);
+      ASSERT_EQ(gm.Score(), score);
+      const GuiRecord* sc = u.Find(GuiRecord::Kind::Label, shown);
+      const GuiRecord* combo = u.Find(GuiRecord::Kind::Label, Loc::Format(T("combo"), 6));
+      const GuiRecord* dist = u.Find(GuiRecord::Kind::Label, ui.distText.text);
+      ASSERT_TRUE(sc && combo && dist) << c.name;
+      const std::string what = std::string(c.name) + " " + c.lang + " " + shown;
+      if (c.asDrawn) {
+        ExpectRect(combo->rect, Rect(0, 72, ui.W, 44));
+        ExpectRect(sc->rect, Rect(0, 12, ui.W, 64));
+      } else {
+        EXPECT_EQ(combo->rect.y, 144) << what << ": below the token count";
+      }
+      // The texts' extents in reference units (the records hold the frame's matrix).
+      Gui::matrix = sc->matrix;
+      auto span = [](const GuiRecord& r, float zoom) {
+        float w = Gui::TextWidth(r.text, *r.style) * zoom;
+        float pl = static_cast<float>(r.style->padding.left), pr = static_cast<float>(r.style->padding.right);
+        if (r.style->alignment == TextAnchor::MiddleLeft) return std::pair{r.rect.x + pl, r.rect.x + pl + w};
+        float cx = r.rect.x + pl + (r.rect.width - pl - pr) / 2;
+        return std::pair{cx - w / 2, cx + w / 2};
+      };
+      const float barRight = 24 + std::min(0.36f * ui.W, 360.0f);
+      auto [sl, sr] = span(*sc, 1);
+      auto [cl, cr] = span(*combo, 1.35f);  // the combo at the top of its pop
+      auto [dl, dr] = span(*dist, 1);
+      EXPECT_GE(sl, barRight) << what << ": the score clears the energy bar";
+      EXPECT_LE(sr, ui.W - 112 + 0.5f) << what << ": and the pause button";
+      bool rowsMeet = combo->rect.y < dist->rect.y + dist->rect.height && dist->rect.y < combo->rect.y + combo->rect.height;
+      if (rowsMeet) {
+        EXPECT_GE(cl, dr) << what << ": the combo clears the distance line";
+      }
+      EXPECT_LE(dl, dr);
+    }
+  }
+}
+
 TEST(UiHud, HintLineFollowsThePlatform) {
   for (bool mobile : {false, true}) {
     UiWorld u("", 1280, 720, mobile);  // a first run: the tutorial

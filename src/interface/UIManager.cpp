@@ -300,10 +300,38 @@ void UIManager::DrawHud(GameManager& gm, bool interactive) {
   Gui::backgroundColor = kWhite;
   Shadowed(Rect(L + 62, T + 104, 200, 40), tokensText.Get(gm.Batteries, "cells"), hudSt, 2);
 
-  ScaledShadowed(Rect(0, T + 12, W, 64), scoreText.Get(gm.Score(), "{0}"), scoreSt, Pop(scorePopAt, 0.18f, 0.12f));
-  if (gm.Combo >= 2) ScaledShadowed(Rect(0, T + 72, W, 44), comboText.Get(gm.Combo, "combo"), comboSt, Pop(comboPopAt, 0.35f, 0.2f));
+  const std::string& score = scoreText.Get(gm.Score(), "{0}");
+  ScaledShadowed(ScoreRect(score), score, scoreSt, Pop(scorePopAt, 0.18f, 0.12f));
+  if (gm.Combo >= 2) {
+    const std::string& combo = comboText.Get(gm.Combo, "combo");
+    ScaledShadowed(ComboRect(combo, distText.text), combo, comboSt, Pop(comboPopAt, kComboPop, 0.2f));
+  }
 
   if (interactive && Button(Rect(W - 112 - insetR, T + 18, 92, 92), kPauseGlyph, Orange, 1.0f)) gm.SetPaused(true);
+}
+
+// The score is centred across the width. On a narrow frame (a phone held upright) a long score
+// would run into the energy bar: it then starts just right of the bar, and a score too long
+// even for the room between the bar and the pause button shrinks into that room.
+Rect UIManager::ScoreRect(const std::string& score) const {
+  const Rect centred(0, insetT + 12, W, 64);
+  const float pad = static_cast<float>(scoreSt.padding.left + scoreSt.padding.right);
+  const float width = Gui::TextWidth(score, scoreSt) + pad;
+  const float left = insetL + 24 + std::min(0.36f * W, 360.0f) + kHudGap;
+  const float right = W - 112 - insetR - kHudGap;
+  if ((W - width) / 2 >= left) return centred;
+  return Rect(left, centred.y, std::max(0.0f, std::min(width + 1, right - left)), centred.height);
+}
+
+// The combo line sits under the score, centred. Where the distance line reaches under it (a
+// narrow frame, the centred line taken at its full pop), it goes below the token count
+// instead, so the two never cross.
+Rect UIManager::ComboRect(const std::string& combo, const std::string& distance) const {
+  const float T = insetT;
+  const float distRight = insetL + 24 + static_cast<float>(hudSt.padding.left) + Gui::TextWidth(distance, hudSt);
+  const float comboHalf = 0.5f * (1.0f + kComboPop) * Gui::TextWidth(combo, comboSt);
+  if (W / 2 - comboHalf >= distRight + kHudGap) return Rect(0, T + 72, W, 44);
+  return Rect(0, T + 144, W, 44);
 }
 
 void UIManager::DrawHint(GameManager& gm) {

@@ -100,6 +100,12 @@ class UIManager : public Component {
   // Screens.
   void DrawMenu(GameManager& gm);
   void DrawHud(GameManager& gm, bool interactive);
+  // Where the HUD's score and combo lines go in this frame (see DrawHud).
+  Rect ScoreRect(const std::string& score) const;
+  Rect ComboRect(const std::string& combo, const std::string& distance) const;
+  // Room kept between HUD texts that would otherwise touch, and the combo's pop.
+  static constexpr float kHudGap = 10.0f;
+  static constexpr float kComboPop = 0.35f;
   void DrawHint(GameManager& gm);
   void DrawToast(GameManager& gm);
   void DrawPopups();

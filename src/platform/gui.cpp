@@ -469,6 +469,21 @@ void Gui::DrawTextureWithTexCoords(const Rect& r, const Texture* tex, const Rect
 
 int Gui::PixelSize(int fontSize) { return Quantize((fontSize > 0 ? fontSize : gSkin.defaultFontSize) * MatrixScaleY()); }
 
+float Gui::TextWidth(const std::string& text, const GuiStyle& st) {
+  Font* font = st.font ? st.font : gSkin.font;
+  if (!font || text.empty()) return 0.0f;
+  const int size = st.fontSize > 0 ? st.fontSize : gSkin.defaultFontSize;
+  const float zoom = std::max(0.05f, textZoom);
+  const int px = Quantize(size * MatrixScaleY() / zoom);
+  font->RequestCharacters(text, px, st.bold);
+  std::array<Line, kMaxLines> lines;
+  const int n = BreakLines(*font, text, px, st.bold, false, 0.0f, lines);
+  float widest = 0;
+  for (int k = 0; k < n; ++k) widest = std::max(widest, lines[k].width);
+  const float sx = MatrixScaleX() / zoom;
+  return sx > 0 ? widest / sx : 0.0f;
+}
+
 Vec2 Gui::PointerInGui() {
   Mat4 inv = glm::inverse(matrix);
   return Xf(inv, gPointer.pos.x, gPointer.pos.y);
@@ -497,6 +512,7 @@ void Gui::Reset() {
   gRecords.clear();
   color = backgroundColor = contentColor = Color::White();
   matrix = Mat4(1.0f);
+  textZoom = 1.0f;
   gSkin = MakeSkin();
   gPointer = PointerFrame{};
   gTouchWasDown = gMouseWasDown = false;

@@ -133,6 +133,9 @@ struct Gui {
 
   // The pixel size a text of `fontSize` is rasterised at under the current matrix.
   static int PixelSize(int fontSize);
+  // How wide the text's widest line is in GUI units, drawn unwrapped in this style under the
+  // current matrix (the style's padding not included); 0 without a font.
+  static float TextWidth(const std::string& text, const GuiStyle& style);
   // The pointer in GUI units under the current matrix (top-left origin).
   static Vec2 PointerInGui();
 

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Every screen in both languages at a desktop and a phone size, reached by clicking the real
-# buttons through an input script: menu, a run's HUD, pause, game over with the revive
-# button, game over after the revive, the muted sound toggle, and back to the menu.
+# buttons through an input script: menu, a run's HUD (with and without a combo), pause, game
+# over with the revive button, game over after the revive, the muted sound toggle, and back to
+# the menu. The Russian runs start without a record (new-best banners); the English ones with a
+# record of 160, so the menu shows it and the first game over tells how far short it fell.
 # Usage: ui_screens.sh NIMBO SOURCE_DIR   (set NIMBO_SHOT_DIR to keep the pictures)
 set -u
 nimbo=$1
@@ -27,13 +29,13 @@ expect() {  # expect DESCRIPTION TEST ARGS...
 }
 
 run_size() {
-  local lang=$1 size=$2 mobile=$3
+  local lang=$1 size=$2 mobile=$3 best=$4
   local tag="${lang}_${size}"
   local data="$out/data_$tag"
   rm -rf "$data"
   mkdir -p "$data"
   # A player past the tutorial, so the first hit ends the run.
-  echo '{"orvane_save":"{\"best\":0,\"totalBatteries\":0,\"runs\":3,\"bestCombo\":0,\"tutorialDone\":true,\"muted\":false}"}' >"$data/prefs.json"
+  echo '{"orvane_save":"{\"best\":'"$best"',\"totalBatteries\":0,\"runs\":3,\"bestCombo\":0,\"tutorialDone\":true,\"muted\":false}"}' >"$data/prefs.json"
   local flags=()
   # Button centres in pixels, worked out from the reference frame of each size.
   if [ "$mobile" = 1 ]; then
@@ -56,6 +58,7 @@ run_size() {
 170 shot $out/pause_$tag.png
 180 mouse down $resume
 181 mouse up $resume
+470 shot $out/hud_combo_$tag.png
 700 shot $out/over_revive_$tag.png
 710 mouse down $revive
 711 mouse up $revive
@@ -78,7 +81,7 @@ EOF
     fail=1
     return
   fi
-  for f in menu hud pause over_revive over_norevive muted menu_after; do
+  for f in menu hud hud_combo pause over_revive over_norevive muted menu_after; do
     [ -s "$out/${f}_$tag.png" ] || { say "FAIL: $tag: no $f picture"; fail=1; return; }
   done
   # The clicks drove the game: a first run without and a second run with the revive.
@@ -96,9 +99,9 @@ EOF
   expect "$tag back in the menu" is_green "$out/menu_after_$tag.png" $probePlay
 }
 
-for lang in ru en; do
-  run_size "$lang" 1280x720 0
-  run_size "$lang" 1080x1920 1
-done
+run_size ru 1280x720 0 0
+run_size ru 1080x1920 1 0
+run_size en 1280x720 0 160
+run_size en 1080x1920 1 160
 [ "$fail" = 0 ] && say "ok ($out)"
 exit $fail
