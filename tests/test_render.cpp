@@ -206,9 +206,14 @@ TEST(RenderOverlays, ParticlesPostFlashAndGui) {
   lines->Emit(p);
   const RenderStats& s = st.Render();
   EXPECT_EQ(s.particles, 2);
-  EXPECT_GT(st.At(48, 32).r, 150);
-  EXPECT_GT(st.At(48, 32).g, 40);
-  EXPECT_LT(st.At(48, 32).b, 40);
+  // An additive dot keeps its colour at the rim and burns white at the heart.
+  Rgba heart = st.At(48, 32), rim = st.At(51, 32);
+  EXPECT_GT(heart.r, 150);
+  EXPECT_GT(heart.g, 100);
+  EXPECT_GT(heart.b, 60);
+  EXPECT_GT(rim.r, 50);
+  EXPECT_LT(rim.b, 15);
+  EXPECT_GT(rim.r, rim.g + 20);
 
   // The post flash: at full weight a red vignette, stronger at the edges.
   Node* vol = st.scene->CreateNode("Post");

@@ -131,8 +131,8 @@ void main() {
 }
 )";
 
-// uMode: 0 a glyph (coverage in the atlas' alpha), 1 a soft round dot, 2 a streak (soft across,
-// fading toward its tail), 3 a texture times the colour.
+// uMode: 0 a glyph (coverage in the atlas' alpha), 1 a soft round dot (white-hot at the centre
+// when additive), 2 a streak (soft across, fading toward its tail), 3 a texture times the colour.
 inline const char* kSpriteFS = R"(#version 300 es
 precision highp float;
 in vec2 vUV;
@@ -154,6 +154,8 @@ void main() {
     vec2 d = vUV * 2.0 - 1.0;
     float r = dot(d, d);
     c.a *= clamp(1.0 - r, 0.0, 1.0) * clamp(1.0 - r, 0.0, 1.0);
+    // Glowing dots burn white at the heart, so a red spark still reads against a red BUG.
+    if (uAdditive > 0.5) c.rgb = mix(c.rgb, vec3(1.0), 0.65 * (1.0 - smoothstep(0.0, 0.3, r)));
   } else if (uMode == 2) {
     float across = 1.0 - abs(vUV.y * 2.0 - 1.0);
     c.a *= smoothstep(0.0, 0.7, across) * vUV.x;
