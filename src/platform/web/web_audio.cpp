@@ -20,11 +20,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* nimbo_mix(int frames, int rate) {
 
 EM_JS(void, nimbo_audio_start, (), {
   var AC = window.AudioContext || window.webkitAudioContext;
-  if (!AC) return;
   var ctx;
   try {
     ctx = new AC();
   } catch (e) {
+    console.warn("nimbo: no Web Audio here; the game plays silent");
     return;
   }
   var frames = 2048;
@@ -50,5 +50,8 @@ EM_JS(void, nimbo_audio_resume, (), {
   if (Module.nimboAudio && Module.nimboAudio.state !== "running") Module.nimboAudio.resume();
 });
 
-void WebAudioStart() { nimbo_audio_start(); }
+void WebAudioStart() {
+  gBuffer.resize(4096);  // the biggest block a script processor asks for: the callback never grows it
+  nimbo_audio_start();
+}
 void WebAudioResume() { nimbo_audio_resume(); }
