@@ -335,7 +335,7 @@ Texture* PaintAdQuorvo(Lettering& L) {
   L.Paint(cv, "Quorvo", 42, 100, 106, orange);
   L.Paint(cv, "ship it tonight", 19, 102, 78, {1, 0.9f, 0.8f});
   cv.Rect(0, 0, kAdW, 34, {1.0f, 0.6f, 0.15f}, 1);
-  L.Centered(cv, "RELEASE AT 00:00", 18, kAdW * 0.5f, 10, {0.12f, 0.04f, 0.1f});
+  L.Centered(cv, "RELEASE AT 09:00", 18, kAdW * 0.5f, 10, {0.12f, 0.04f, 0.1f});
   Scanlines(cv, 0.12f);
   return cv.Done(false, true);
 }
