@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "game/GameManager.h"
+#include "platform/host.h"
 #include "platform/math.h"
 #include "platform/time.h"
 
@@ -455,7 +456,7 @@ struct MusicRender {
   }
   void Start() {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
-    unsigned n = std::min(8u, std::thread::hardware_concurrency());
+    unsigned n = std::min(8u, Host::UsableCores());
     try {
       for (unsigned i = 0; i + 1 < n; ++i) workers.emplace_back([this] { Work(); });
     } catch (...) {

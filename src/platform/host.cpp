@@ -1,8 +1,13 @@
 #include "platform/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 std::string Host::LanguageFromEnvironment() {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -45,4 +50,13 @@ void Log::WarnOnce(const std::string& key, const std::string& line) {
   static std::set<std::string> said;
   if (!said.insert(key).second) return;
   std::fprintf(stderr, "nimbo: %s\n", line.c_str());
+}
+
+unsigned Host::UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }

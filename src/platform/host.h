@@ -15,6 +15,8 @@ struct Host {
   static void SetLanguage(std::string lang) { language_ = std::move(lang); }
   // Reads LANG / LC_ALL / LC_MESSAGES ("ru_RU.UTF-8" gives "ru"); "en" when none is set.
   static std::string LanguageFromEnvironment();
+  // The cores this process may run on (fewer than the machine's when it is pinned); at least 1.
+  static unsigned UsableCores();
 
  private:
   static inline bool mobile_ = false;
