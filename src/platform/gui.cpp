@@ -401,32 +401,28 @@ const GuiStyleState& StateOf(const GuiStyle& st, GuiControlState s) {
 
 GuiSkin& Gui::skin() { return gSkin; }
 
-void Gui::Label(const Rect& r, const std::string& text, const GuiStyle& st) {
-  if (st.normal.background) NineSlice(r, st.normal.background, st.border, Mul(color, backgroundColor));
-  Color tc = Mul(Mul(st.normal.textColor, contentColor), color);
+namespace {
+// The background and the text of one control in the look of its state, and its record.
+GuiRecord* Paint(GuiRecord::Kind kind, const Rect& r, const std::string& text, const GuiStyle& st, const GuiStyleState& look) {
+  Color bg = Mul(Gui::color, Gui::backgroundColor);
+  if (look.background) NineSlice(r, look.background, st.border, bg);
+  Color tc = Mul(Mul(look.textColor, Gui::contentColor), Gui::color);
   int px;
   DrawText(r, text, st, tc, px);
-  if (GuiRecord* rec = Record(GuiRecord::Kind::Label, r, text, &st)) {
-    rec->textColor = tc;
-    rec->tint = Mul(color, backgroundColor);
-    rec->pixelSize = px;
-    rec->texture = st.normal.background;
-  }
-}
-
-void Gui::Box(const Rect& r, const std::string& text, const GuiStyle& st) {
-  Color bg = Mul(color, backgroundColor);
-  if (st.normal.background) NineSlice(r, st.normal.background, st.border, bg);
-  Color tc = Mul(Mul(st.normal.textColor, contentColor), color);
-  int px;
-  DrawText(r, text, st, tc, px);
-  if (GuiRecord* rec = Record(GuiRecord::Kind::Box, r, text, &st)) {
+  GuiRecord* rec = Record(kind, r, text, &st);
+  if (rec) {
     rec->textColor = tc;
     rec->tint = bg;
     rec->pixelSize = px;
-    rec->texture = st.normal.background;
+    rec->texture = look.background;
   }
+  return rec;
 }
+}  // namespace
+
+void Gui::Label(const Rect& r, const std::string& text, const GuiStyle& st) { Paint(GuiRecord::Kind::Label, r, text, st, st.normal); }
+
+void Gui::Box(const Rect& r, const std::string& text, const GuiStyle& st) { Paint(GuiRecord::Kind::Box, r, text, st, st.normal); }
 
 bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& st) {
   uint64_t id = ControlId(text);
@@ -438,19 +434,9 @@ bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& st) {
   GuiControlState state = GuiControlState::Normal;
   if (gHot == id && p.down && over) state = GuiControlState::Active;
   else if (over && (gHot == 0 || gHot == id) && (p.hoverable || p.down)) state = GuiControlState::Hover;
-  const GuiStyleState& look = StateOf(st, state);
-  Color bg = Mul(color, backgroundColor);
-  if (look.background) NineSlice(r, look.background, st.border, bg);
-  Color tc = Mul(Mul(look.textColor, contentColor), color);
-  int px;
-  DrawText(r, text, st, tc, px);
-  if (GuiRecord* rec = Record(GuiRecord::Kind::Button, r, text, &st)) {
-    rec->textColor = tc;
-    rec->tint = bg;
-    rec->pixelSize = px;
+  if (GuiRecord* rec = Paint(GuiRecord::Kind::Button, r, text, st, StateOf(st, state))) {
     rec->state = state;
     rec->clicked = clicked;
-    rec->texture = look.background;
   }
   return clicked;
 }
