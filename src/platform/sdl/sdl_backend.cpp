@@ -234,6 +234,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
   int exitCode = 0;
   {
     GLRenderer renderer;
+    renderer.renderScaleOverride = opt.renderScale;
     renderer.Init();
     WindowInput input(win);
     const Uint64 freq = SDL_GetPerformanceFrequency();
@@ -255,6 +256,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       Uint64 now = SDL_GetPerformanceCounter();
       float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
       last = now;
+      if (frame > 0) renderer.NoteFrameTime(dt);
       // A stall (a dragged window, a debugger) must not throw the game a huge step.
       dt = frame == 0 ? kFixedStep : Clamp(dt, 0.0f, 0.25f);
       FrameLoop::RunFrame(scene, dt);
@@ -359,6 +361,7 @@ int RunScreenshot(Scene& scene, const ScreenshotOptions& opt) {
     return 1;
   }
   GLRenderer renderer;
+  renderer.renderScaleOverride = opt.renderScale;
   if (!renderer.Init()) return 1;
   auto shoot = [&](const std::string& file) {
     gl.Bind();
