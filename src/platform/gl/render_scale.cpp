@@ -29,6 +29,7 @@ void RenderScaleController::Reset() {
   upHold_ = baseUpHold;
   sinceUp_ = 1e9f;
   sinceChange_ = 0.0f;
+  lastWasUp_ = false;
 }
 
 void RenderScaleController::Change(float to) {
@@ -49,7 +50,8 @@ void RenderScaleController::NoteFrameTime(float seconds) {
   }
   sinceUp_ += seconds;
   sinceChange_ += seconds;
-  if (sinceChange_ > 6.0f * failWindow) upHold_ = baseUpHold;  // a level that held a long while
+  // A step up that has held a long while was right: the next tries may come sooner again.
+  if (lastWasUp_ && sinceChange_ > 6.0f * failWindow) upHold_ = baseUpHold;
   if (settle_ > 0) {
     --settle_;
     return;
@@ -69,11 +71,13 @@ void RenderScaleController::NoteFrameTime(float seconds) {
     to = std::max(std::min(Quantise(to), scale_ - 0.025f), floor_);
     if (sinceUp_ < failWindow) upHold_ = std::min(upHold_ * 2.0f, maxUpHold);
     Change(to);
+    lastWasUp_ = false;
   } else if (mean <= targetFrameTime * fastRatio) {
     good_ += span;
     if (scale_ < 1.0f && good_ >= upHold_) {
       Change(std::min(1.0f, Quantise(scale_ + upStep + 1e-3f)));
       sinceUp_ = 0.0f;
+      lastWasUp_ = true;
     }
   } else {
     good_ = 0.0f;  // close to the line: stay

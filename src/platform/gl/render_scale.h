@@ -22,7 +22,7 @@ class RenderScaleController {
   float fastRatio = 1.1f;
   // Seconds of frames on time before a step up, and the step.
   float baseUpHold = 2.0f;
-  float maxUpHold = 32.0f;
+  float maxUpHold = 64.0f;
   float upStep = 0.1f;
   // A step up that is followed by a step down within this many seconds has failed.
   float failWindow = 5.0f;
@@ -51,4 +51,5 @@ class RenderScaleController {
   float upHold_ = 2.0f;
   float sinceUp_ = 1e9f;     // seconds since the last step up
   float sinceChange_ = 0.0f;
+  bool lastWasUp_ = false;
 };
