@@ -45,7 +45,7 @@ struct GLRenderer::Impl {
   struct MeshProgram {
     GLuint id = 0;
     GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, lightDir, lightColor, ambient, fogColor,
-        fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel, fadeAxis, fadeLen, fadeRadius, fadeNear;
+        fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
   };
   struct SpriteProgram {
     GLuint id = 0;
@@ -130,9 +130,7 @@ struct GLRenderer::Impl {
   Mat4 lightViewProj{1.0f};
   Mat4 shadowMat{1.0f};
   // The near-camera fade: a tube from the camera toward its subject, and a ball at the lens.
-  bool fadeOn = false;
-  Vec3 fadeAxis{0, 0, 1};
-  float fadeLen = 0, fadeRadius = 0, fadeNear = 0;
+  gl::FadeVolume fade;
 
   int Draw(GLenum mode, GLsizei count, GLenum type, const void* offset, GLsizei instanceCount = 1) {
     if (instanceCount == 1) glDrawElements(mode, count, type, offset);
@@ -162,7 +160,6 @@ struct GLRenderer::Impl {
   // collect.cpp
   void Collect(const Node* n, const Mat4& parent);
   void SetupFade(const Camera& cam);
-  bool InFade(const Vec3& c, const Vec3& e) const;
 
   // shadow_pass.cpp
   void SetupShadows(const Camera& cam);

@@ -122,10 +122,6 @@ void MeshUniforms(GLRenderer::Impl::MeshProgram& m) {
   m.shadowOn = glGetUniformLocation(p, "uShadowOn");
   m.opaque = glGetUniformLocation(p, "uOpaque");
   m.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
-  m.fadeAxis = glGetUniformLocation(p, "uFadeAxis");
-  m.fadeLen = glGetUniformLocation(p, "uFadeLen");
-  m.fadeRadius = glGetUniformLocation(p, "uFadeRadius");
-  m.fadeNear = glGetUniformLocation(p, "uFadeNear");
   glUseProgram(p);
   glUniform1i(m.tex, 0);
   glUniform1i(m.shadowMap, 1);
