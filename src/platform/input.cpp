@@ -67,4 +67,5 @@ void InputSystem::Reset() {
   gHasTouch = false;
   gHasMouse = true;
   gFrame = 1;
+  Gamepad::ResetAll();
 }

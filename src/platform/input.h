@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/gamepad.h"  // the pads, one more device of this layer
 #include "platform/math.h"
 
 enum class Key : uint8_t {
