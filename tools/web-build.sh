@@ -9,3 +9,4 @@ bash tools/subset-fonts.sh build-web/fonts
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DNIMBO_TESTS=OFF -DNIMBO_WEB_FONTS="$PWD/build-web/fonts" >/dev/null
 cmake --build build-web --target nimbo_web -j"$(nproc)"
 cp web/index.html build-web/index.html
+cp web/portal.html build-web/portal.html
