@@ -49,8 +49,14 @@ const recordAudioContexts = () => {
 const SOUND_RUNNING = '(window.__audioContexts || []).some(c => c.state === "running")';
 const SOUND_OUT = '!!window.__nimboSound && window.__nimboSound.blocks.some(b => b.peak > 0.01)';
 
-async function phone(sizes = PORTRAIT) {
+// A browser that refuses fullscreen, as a portal's frame without the permission does.
+const refuseFullscreen = () => {
+  Element.prototype.requestFullscreen = function () { return Promise.reject(new TypeError('not allowed')); };
+};
+
+async function phone(sizes = PORTRAIT, { noFullscreen = false } = {}) {
   const context = await h.phoneContext(browser, sizes);
+  if (noFullscreen) await context.addInitScript(refuseFullscreen);
   await context.addInitScript(recordAudioContexts);
   await context.addInitScript(h.audioTap);
   const p = await h.open(context, `${server.origin}/index.html`);
@@ -136,6 +142,8 @@ test('phone: a tap starts the run and the sound, swipes steer and jump', async (
 
   await h.tap(cdp, h.startButton(PORTRAIT.width, PORTRAIT.height));
   await h.until(cdp, 'nimboState() === 2', 5000);
+  // The first tap asked for fullscreen, which this browser grants.
+  await h.until(cdp, '!!document.fullscreenElement', 3000);
   await h.until(cdp, SOUND_RUNNING, 3000);
   await h.until(cdp, SOUND_OUT, 3000);
   const t0 = await h.peek(cdp, 'window.__audioContexts.find(c => c.state === "running").currentTime');
@@ -170,8 +178,8 @@ test('phone: a tap starts the run and the sound, swipes steer and jump', async (
   await context.close();
 });
 
-test('phone: a hidden page pauses, and the save survives a reload', async () => {
-  const { context, page, cdp, lines } = await phone();
+test('phone: a hidden page pauses, and the save survives a reload (with fullscreen refused)', async () => {
+  const { context, page, cdp, lines } = await phone(PORTRAIT, { noFullscreen: true });
   // The sound toggle, top right inside the safe area, writes the save.
   const s = PORTRAIT.width / 540;
   await h.tap(cdp, { x: PORTRAIT.width - PORTRAIT.insets.right - 66 * s, y: PORTRAIT.insets.top + 64 * s });

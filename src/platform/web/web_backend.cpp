@@ -22,6 +22,8 @@ std::unique_ptr<GLRenderer> gRenderer;
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gContext = 0;
 bool gContextLost = false;
 double gLast = 0;
+// Under the renderer's idea of a stall (a quarter of a second).
+constexpr double kSlowestFrame = 0.2;
 int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
 double gDpr = 1;
 
@@ -110,6 +112,7 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   auto& h = FrameLoop::hooks();
   if (h.bridge) h.bridge("OnVisibility", e->hidden ? "hidden" : "visible");
+  gLast = 0;  // the time away is no frame's
   if (!e->hidden) WebAudioResume();
   return EM_FALSE;
 }
@@ -199,8 +202,11 @@ void Frame() {
   }
   double now = emscripten_get_now();
   double dt = gLast > 0 ? (now - gLast) / 1000.0 : 1.0 / 60.0;
-  // A gap of half a second is a hidden page or a stalled tab, not the cost of a frame.
-  if (gLast > 0 && dt < 0.5) gRenderer->NoteFrameTime(static_cast<float>(dt));
+  // The render scale follows the measured interval. The real stalls of a page (hidden, or
+  // without a context) restart the clock here, so what is left is what frames cost: a very
+  // slow one is reported as slow, never as long enough to pass for a stall, or a weak GPU at
+  // a few frames a second would never be helped.
+  if (gLast > 0) gRenderer->NoteFrameTime(static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame));
   gLast = now;
   Resize();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
