@@ -223,6 +223,34 @@ test('phone: turned to landscape, the screen is laid out again at once', async (
   await context.close();
 });
 
+test('phone: the page neither scrolls nor zooms, selects no text and opens no menu on a long press', async () => {
+  const { context, cdp, lines } = await phone();
+  const viewport = await h.peek(cdp, 'document.querySelector("meta[name=viewport]").content');
+  for (const want of ['viewport-fit=cover', 'user-scalable=no', 'maximum-scale=1'])
+    assert.ok(viewport.includes(want), `viewport lacks ${want}: ${viewport}`);
+  // A pinch out with two fingers and a long drag up the screen.
+  const two = (d) => [{ x: 195 - d, y: 400, id: 1 }, { x: 195 + d, y: 420, id: 2 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: two(20) });
+  for (let d = 40; d <= 160; d += 40) await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: two(d) });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await h.swipe(cdp, { x: 200, y: 800 }, { x: 200, y: 100 }, { steps: 8, ms: 200 });
+  await h.sleep(300);
+  assert.deepEqual(await h.peek(cdp, '[visualViewport.scale, scrollX, scrollY, document.scrollingElement.scrollTop]'), [1, 0, 0, 0]);
+  // A long press: the browser's menu and selection are turned away, and no text is selectable.
+  const refused = await h.peek(cdp, `(() => {
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    const select = new Event('selectstart', { bubbles: true, cancelable: true });
+    Module.canvas.dispatchEvent(menu);
+    document.body.dispatchEvent(select);
+    const st = getComputedStyle(document.body);
+    return [menu.defaultPrevented, select.defaultPrevented, st.userSelect || st.webkitUserSelect, st.touchAction];
+  })()`);
+  assert.deepEqual(refused, [true, true, 'none', 'none']);
+  assert.equal(await h.stateOf(cdp), 1, 'the touches did something to the menu');
+  assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
+  await context.close();
+});
+
 test('phone: a lost WebGL context comes back within a second and the run goes on', async () => {
   const { context, page, cdp, lines } = await phone();
   await h.tap(cdp, h.startButton(PORTRAIT.width, PORTRAIT.height));
