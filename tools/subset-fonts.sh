@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Cuts Debian's DejaVu fonts down to what the game writes (Latin, Cyrillic, the punctuation,
-# "×" and "—"), so the page downloads a fraction of the full faces. Usage: subset-fonts.sh OUTDIR
+# Cuts Debian's DejaVu fonts down to the characters the game can show (CHARSET, one line of
+# UTF-8 from tools/charset.sh), so the page downloads a fraction of the full faces. The atlas
+# still grows for anything else; a character outside the list draws as the empty box.
+# Usage: subset-fonts.sh OUTDIR CHARSET
 set -euo pipefail
 out=$1
+charset=$2
 src=${NIMBO_FONT_DIR:-/usr/share/fonts/truetype/dejavu}
 mkdir -p "$out"
-ranges="U+0020-007E,U+00A0-00FF,U+0400-045F,U+2010-2027,U+00D7,U+2190-2193,U+2026,U+FFFD"
 for face in DejaVuSans DejaVuSans-Bold; do
-  if [ ! -s "$out/$face.ttf" ] || [ "$src/$face.ttf" -nt "$out/$face.ttf" ]; then
-    pyftsubset "$src/$face.ttf" --unicodes="$ranges" --output-file="$out/$face.ttf" --layout-features='kern' --no-hinting
+  if [ ! -s "$out/$face.ttf" ] || [ "$src/$face.ttf" -nt "$out/$face.ttf" ] || [ "$charset" -nt "$out/$face.ttf" ]; then
+    pyftsubset "$src/$face.ttf" --text-file="$charset" --output-file="$out/$face.ttf" --layout-features='kern' --no-hinting
   fi
 done

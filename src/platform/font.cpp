@@ -213,6 +213,7 @@ void Font::RequestCharacters(const std::string& utf8, int pixelSize, bool bold) 
 }
 
 void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold) {
+  if (onRequest) onRequest(utf8, length);
   if (pixelSize <= 0 || pixelSize > 1024) return;
   Impl& im = *impl_;
   bool useBold = bold && im.bold.ok;
