@@ -170,6 +170,9 @@ class Font {
   int glyphCount() const;
 
   static Event<Font*>& TextureRebuilt();
+  // Told of every text any font is asked to draw, for the tool that lists the characters the
+  // game can show (the browser's fonts are cut down to them). Unset in the game.
+  static inline void (*onRequest)(const char* utf8, size_t length) = nullptr;
 
   // Decodes one code point and advances i; invalid bytes yield U+FFFD.
   static uint32_t NextCodepoint(const std::string& s, size_t& i);
