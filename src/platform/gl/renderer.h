@@ -19,6 +19,9 @@
 // It needs nothing but a current GLES 3 context (WebGL2 in the browser).
 #include <cstdint>
 #include <memory>
+
+// For code that must also build against the renderer before it drew into a target of its own.
+#define NIMBO_RENDERER_OFFSCREEN_TARGET 1
 #include <vector>
 
 class Scene;
