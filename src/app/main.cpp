@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         h.audio = &capture;
       }
       int64_t ran = RunHeadless(scene, h);
+      if (h.audio && !capture.Close()) return 1;  // it said why
       // The session's summary goes to standard error, so standard output stays one line a run.
       std::fprintf(stderr, "{\"frames\":%lld,\"state\":\"%s\",\"runs\":%d,\"menuMs\":%.1f}\n", static_cast<long long>(ran),
                    GameStateName(world.game->State), runIndex, menuMs);
