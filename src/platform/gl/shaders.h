@@ -101,19 +101,22 @@ void main() {
   // own emission map: lit windows glow, the walls between them stay dark. Opaque surfaces
   // have no other use for alpha; a plain or untextured one glows all over.
   vec3 glow = uEmission * texel.rgb * texel.a;
+  c += glow;
   if (uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     float nl = max(dot(n, uLightDir), 0.0);
     float sh = uShadowOn > 0.5 ? Shadow(vShadow) : 1.0;
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    c = tex.rgb * (ambient + uLightColor * (nl * sh));
+    c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
     // The rim: light that grazes the silhouette, so a dark shape reads against the dark.
     vec3 v = normalize(uCamPos - vWorld);
     float edge = 1.0 - max(dot(n, v), 0.0);
-    glow += uRim * (edge * edge * edge);
+    vec3 rim = uRim * (0.6 * edge * edge * edge);
+    // Only a little of the rim blooms: it outlines, it does not haze.
+    c += rim;
+    glow += 0.35 * rim;
   }
-  c += glow;
   if (uFogOn > 0.5) {
     float d = distance(vWorld, uCamPos);
     float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
@@ -337,18 +340,25 @@ vec3 Fxaa(vec2 uv) {
 
 vec3 Decode(vec3 e) { return 2.0 * e * e; }
 
-// Identity up to the knee, then a smooth roll toward white: the authored palette stays as it
-// is, and what glows brightly burns toward white instead of clipping one channel flat.
+// Identity up to the knee, then a smooth shoulder: the authored palette stays as it is and a
+// bright colour rolls off instead of clipping. The shoulder scales the whole colour by what it
+// does to the brightest channel, so the hue and saturation hold (an orange cat stays orange);
+// only what glows well past white burns toward white.
 vec3 Filmic(vec3 x) {
-  const float k = 0.6;
-  vec3 over = max(x - k, 0.0);
-  return min(x, vec3(k)) + (1.0 - k) * over / (over + (1.0 - k));
+  const float k = 0.75;
+  float m = max(x.r, max(x.g, x.b));
+  float over = max(m - k, 0.0);
+  float fm = min(m, k) + (1.0 - k) * over / (over + (1.0 - k));
+  vec3 y = x * (fm / max(m, 0.0001));
+  return mix(y, vec3(fm), 0.6 * smoothstep(1.1, 2.0, m));
 }
 
 void main() {
   vec3 c = Decode(Fxaa(vUV));
   c += Decode(texture(uBloom, vUV).rgb) * uBloomGain.x + Decode(texture(uBloom2, vUV).rgb) * uBloomGain.y;
   c = Filmic(c * uExposure);
+  // A gentle S for contrast: deeper shadows under the bloom's haze.
+  c = mix(c, c * c * (3.0 - 2.0 * c), 0.25);
   // The night grade: a touch more colour, deep blue in the shadows, warm in the highlights,
   // and the corners a little darker.
   float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
