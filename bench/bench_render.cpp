@@ -101,8 +101,6 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false) {
 #ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
     renderer.renderScaleOverride = 1.0f;
     renderer.timePasses = passes;
-    if (getenv("XNOAA")) renderer.antialias = false;
-    if (getenv("XNOBLOOM")) renderer.bloomStrength = 0;
 #endif
     (void)passes;
     renderer.Init();
@@ -119,7 +117,7 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false) {
     double draws = 0, shadow = 0, gui = 0, drawn = 0, culled = 0, tris = 0;
     int maxDraws = 0;
     int64_t frames = 0;
-    double ms[7] = {0, 0, 0, 0, 0, 0, 0};
+    [[maybe_unused]] double ms[7] = {0, 0, 0, 0, 0, 0, 0};
     const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
       g.Step();
