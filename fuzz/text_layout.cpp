@@ -2,6 +2,7 @@
 // rectangle taken from the first bytes.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "fuzz_support.h"
@@ -10,7 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();
-  static Font* font = Font::LoadShared(NIMBO_FONT_DIR "/DejaVuSans.ttf", "DejaVuSans", NIMBO_FONT_DIR "/DejaVuSans-Bold.ttf");
+  // A fresh face now and then: random text brings thousands of characters, and a full 4096
+  // atlas makes every new one a 64 MB upload, which only slows the search down.
+  static std::unique_ptr<Font> face;
+  static int uses = 0;
+  if (!face || ++uses % 16 == 0) face = Font::Load(NIMBO_FONT_DIR "/DejaVuSans.ttf", "DejaVuSans", NIMBO_FONT_DIR "/DejaVuSans-Bold.ttf");
+  Font* font = face.get();
   if (!font || size < 6) return 0;
   GuiStyle style = Gui::skin().label;
   style.font = font;
