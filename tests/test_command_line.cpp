@@ -79,8 +79,10 @@ TEST(CommandLine, DamagedFontDirReachesTheMenu) {
                                     : "head -c " + h + " " + from + " > " + to;
       ASSERT_EQ(std::system(cmd.c_str()), 0);
     };
-    make(c.regular, src + "/DejaVuSans.ttf", dir + "/DejaVuSans.ttf");
-    make(c.bold, src + "/DejaVuSans-Bold.ttf", dir + "/DejaVuSans-Bold.ttf");
+    // Under every name the scene looks for in the font folder, so none is taken from elsewhere.
+    for (const char* name : {"DejaVuSans.ttf", "Manrope-SemiBold.ttf"}) make(c.regular, src + "/DejaVuSans.ttf", dir + "/" + name);
+    for (const char* name : {"DejaVuSans-Bold.ttf", "Manrope-ExtraBold.ttf", "JetBrainsMono-Bold.ttf"})
+      make(c.bold, src + "/DejaVuSans-Bold.ttf", dir + "/" + name);
     Outcome o = RunNimbo("--headless --frames 30 --data-dir " + dir + "/save --font-dir " + dir);
     EXPECT_EQ(o.code, 0) << c.regular << " / " << c.bold << "\n" << o.err;
     EXPECT_NE(o.err.find("\"state\":\"Menu\""), std::string::npos) << o.err;

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
       s.frames = opt.frames >= 0 ? opt.frames : 180;
       s.script = sp;
       s.file = opt.screenshotFile;
+      s.renderScale = opt.renderScale > 0 ? opt.renderScale : 1.0f;
       return RunScreenshot(scene, s);
     }
     default: {
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.script = sp;
       w.frames = opt.frames;
+      w.renderScale = opt.renderScale;
       return RunWindow(scene, w);
     }
   }

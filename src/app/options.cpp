@@ -55,6 +55,8 @@ const char* UsageText() {
          "  --data-dir DIR            where the save lives (default $XDG_DATA_HOME/nimbo)\n"
          "  --lang CODE               the system language the game sees (ru, en, ...)\n"
          "  --mobile                  behave as a mobile platform\n"
+         "  --render-scale S          draw the 3D scene at S (0.1 to 1) of the window's size;\n"
+         "                            by default it follows the frame rate (screenshots: 1)\n"
          "  --font-dir DIR            where DejaVuSans.ttf lives\n"
          "  --help, --version\n";
 }
@@ -137,6 +139,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       const char* v = value("a folder");
       if (!v) return false;
       o.fontDir = v;
+    } else if (a == "--render-scale") {
+      const char* v = value("a scale from 0.1 to 1");
+      if (!v) return false;
+      char* end = nullptr;
+      float s = std::strtof(v, &end);
+      if (!end || *end != '\0' || !(s >= 0.1f && s <= 1.0f)) {
+        error = "--render-scale needs a scale from 0.1 to 1, for example 0.75";
+        return false;
+      }
+      o.renderScale = s;
     } else if (a == "--mobile") {
       o.mobile = true;
     } else if (a == "--autoplay") {

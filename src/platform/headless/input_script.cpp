@@ -22,6 +22,21 @@ const std::map<std::string, Key>& KeyNames() {
   return m;
 }
 
+const std::map<std::string, PadButton>& PadButtonNames() {
+  static const std::map<std::string, PadButton> m = {
+      {"South", PadButton::South},       {"East", PadButton::East},           {"West", PadButton::West},
+      {"North", PadButton::North},       {"Start", PadButton::Start},         {"Back", PadButton::Back},
+      {"DpadUp", PadButton::DpadUp},     {"DpadDown", PadButton::DpadDown},   {"DpadLeft", PadButton::DpadLeft},
+      {"DpadRight", PadButton::DpadRight}, {"LeftShoulder", PadButton::LeftShoulder},
+      {"RightShoulder", PadButton::RightShoulder},
+  };
+  return m;
+}
+
+// The script's one pad; a pad line plugs it in when it is not in already.
+constexpr int32_t kScriptPad = 0;
+Gamepad* ScriptPad() { return Gamepad::Attach(kScriptPad); }
+
 // A finite number written whole, such as "640" or "12.5"; no "nan", no "1e999".
 bool ToFloat(const std::string& s, float& out) {
   if (s.empty()) return false;
@@ -97,6 +112,16 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
       float x, y;
       if (e.action != "down" && e.action != "move" && e.action != "up") return fail(d + " takes down, move or up");
       if (e.args.size() != 2 || !ToFloat(e.args[0], x) || !ToFloat(e.args[1], y)) return fail(d + " needs X Y");
+    } else if (d == "pad") {
+      float x, y;
+      if (e.action == "down" || e.action == "up" || e.action == "tap") {
+        if (e.args.size() != 1 || !PadButtonNames().count(e.args[0])) return fail("unknown pad button");
+      } else if (e.action == "stick") {
+        if (e.args.size() != 2 || !ToFloat(e.args[0], x) || !ToFloat(e.args[1], y) || !(x >= -1 && x <= 1) || !(y >= -1 && y <= 1))
+          return fail("pad stick needs X Y from -1 to 1");
+      } else if (e.action != "connect" && e.action != "disconnect") {
+        return fail("pad takes down, up, tap, stick, connect or disconnect");
+      }
     } else if (d == "host") {
       if (e.action != "focus" && e.action != "blur" && e.action != "minimise" && e.action != "restore")
         return fail("host takes focus, blur, minimise or restore");
@@ -143,6 +168,9 @@ bool InputScript::Apply(int64_t frame) {
   if (Keyboard* kb = Keyboard::current())
     for (int k : pendingTaps_) kb->Release(static_cast<Key>(k));
   pendingTaps_.clear();
+  if (Gamepad* pad = Gamepad::Find(kScriptPad))
+    for (int b : pendingPadTaps_) pad->Release(static_cast<PadButton>(b));
+  pendingPadTaps_.clear();
   bool go = true;
   auto& hooks = FrameLoop::hooks();
   while (next_ < events_.size() && events_[next_].frame <= frame) {
@@ -174,6 +202,27 @@ bool InputScript::Apply(int64_t frame) {
         if (e.action == "down") t->Begin(p);
         else if (e.action == "up") t->End(p);
         else t->Move(p);
+      }
+    } else if (e.device == "pad") {
+      if (e.action == "disconnect") {
+        Gamepad::Detach(kScriptPad);
+        continue;
+      }
+      Gamepad* pad = ScriptPad();
+      if (!pad || e.action == "connect") continue;
+      if (e.action == "stick") {
+        float x = 0, y = 0;
+        ToFloat(e.args[0], x);
+        ToFloat(e.args[1], y);
+        pad->SetStick(Vec2(x, y));
+      } else {
+        PadButton b = PadButtonNames().at(e.args[0]);
+        if (e.action == "up") {
+          pad->Release(b);
+        } else {
+          pad->Press(b);
+          if (e.action == "tap") pendingPadTaps_.push_back(static_cast<int>(b));
+        }
       }
     } else if (e.device == "host") {
       if ((e.action == "focus" || e.action == "blur") && hooks.focus) hooks.focus(e.action == "focus");
