@@ -1,6 +1,7 @@
 // nimbo: one binary for the window, the headless runs, screenshots and the sound export.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -86,7 +87,15 @@ int main(int argc, char** argv) {
 
   // How long start-up took, to the first frame that shows the menu.
   double menuMs = -1;
+  // With NIMBO_LOG_INPUT=1 the window tests also see each change of the game's state.
+  const char* logEnv = std::getenv("NIMBO_LOG_INPUT");
+  const bool logState = logEnv && *logEnv && std::string(logEnv) != "0";
+  GameState loggedState = world.game->State;
   FrameLoop::afterFrame = [&] {
+    if (logState && world.game->State != loggedState) {
+      loggedState = world.game->State;
+      std::fprintf(stderr, "nimbo: state %s\n", GameStateName(loggedState));
+    }
     if (!waiting.empty() && world.game->State != GameState::Loading) {
       for (auto& a : waiting) NimboAction(a);
       waiting.clear();
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.script = sp;
       w.frames = opt.frames;
+      w.restoreWindow = !opt.sizeGiven;
       return RunWindow(scene, w);
     }
   }

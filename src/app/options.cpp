@@ -86,6 +86,7 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       }
       o.width = w;
       o.height = h;
+      o.sizeGiven = true;
     } else if (a == "--input") {
       const char* v = value("a file");
       if (!v) return false;

@@ -15,6 +15,7 @@ struct AppOptions {
   bool autoplay = false;
   std::string screenshotFile;
   int width = 1280, height = 720;
+  bool sizeGiven = false;  // --size was on the command line
   std::string exportDir;
   std::string fontDir;
   std::string captureAudio;  // headless: the raw float file the mixed audio goes to
