@@ -86,7 +86,7 @@ read -r x y g <<<"$(geometry)"
 [ "$g" = 1280x720 ] || fail "a first start opens at 1280x720, not $g"
 xdotool windowsize "$wid" 900 500
 xdotool windowmove "$wid" 130 90
-sleep 0.5
+wait_for "nimbo: window 900x500 at 130,90" 10
 stop
 grep -q '"nimbo_window"' "$dir/data/prefs.json" || fail "no window state in the store"
 grep -q 'tutorialDone' "$dir/data/prefs.json" || fail "the save record was lost"
@@ -100,7 +100,7 @@ read -r x y g <<<"$(geometry)"
 [ "$g" = 900x500 ] || fail "restored at $g, not 900x500"
 [ "$x" = 130 ] && [ "$y" = 90 ] || fail "restored at $x,$y, not 130,90"
 key F11
-sleep 0.5
+wait_for "nimbo: window .* fullscreen" 10
 stop
 grep -q '\\"fullscreen\\":true' "$dir/data/prefs.json" || fail "F11 was not kept"
 
@@ -109,7 +109,7 @@ grep -q '\\"fullscreen\\":true' "$dir/data/prefs.json" || fail "F11 was not kept
 start
 grep -q "nimbo: window .* fullscreen" "$dir/err" || fail "a fullscreen window does not come back fullscreen"
 key F11
-sleep 0.5
+for _ in $(seq 100); do grep "nimbo: window" "$dir/err" | tail -1 | grep -q "900x500 at 130,90$" && break; sleep 0.1; done
 grep "nimbo: window" "$dir/err" | tail -1 | grep -q "900x500 at 130,90$" || fail "leaving fullscreen: $(grep 'nimbo: window' "$dir/err" | tail -1)"
 read -r x y g <<<"$(geometry)"
 [ "$g" = 900x500 ] && [ "$x" = 130 ] && [ "$y" = 90 ] || fail "leaving fullscreen gives back $x,$y $g, not 130,90 900x500"

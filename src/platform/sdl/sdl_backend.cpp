@@ -182,6 +182,7 @@ class WindowInput {
       case SDL_WINDOWEVENT_MOVED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         TrackWindowState(window_, state_);
+        if (LogInput()) LogWindow(window_);
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
         if (!paused_ && hooks.appPause) hooks.appPause(true);
@@ -257,6 +258,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
   int exitCode = 0;
   {
     GLRenderer renderer;
+    renderer.renderScaleOverride = opt.renderScale;
     renderer.Init();
     WindowInput input(win, place);
     const Uint64 freq = SDL_GetPerformanceFrequency();
@@ -278,6 +280,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       Uint64 now = SDL_GetPerformanceCounter();
       float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
       last = now;
+      if (frame > 0) renderer.NoteFrameTime(dt);
       // A stall (a dragged window, a debugger) must not throw the game a huge step.
       dt = frame == 0 ? kFixedStep : Clamp(dt, 0.0f, 0.25f);
       FrameLoop::RunFrame(scene, dt);
@@ -383,6 +386,7 @@ int RunScreenshot(Scene& scene, const ScreenshotOptions& opt) {
     return 1;
   }
   GLRenderer renderer;
+  renderer.renderScaleOverride = opt.renderScale;
   if (!renderer.Init()) return 1;
   auto shoot = [&](const std::string& file) {
     gl.Bind();

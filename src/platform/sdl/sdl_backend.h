@@ -15,6 +15,7 @@ struct WindowOptions {
   // Open as the last session left the window (size, place, fullscreen), kept in the
   // preferences store; off when the command line gave a size.
   bool restoreWindow = true;
+  float renderScale = 0.0f;  // 0: follows the frame rate
 };
 
 // Plays in a window until it is closed; returns the process exit code.
@@ -28,6 +29,7 @@ struct ScreenshotOptions {
   int64_t frames = 180;
   InputScript* script = nullptr;
   std::string file;
+  float renderScale = 1.0f;  // fixed, so that pictures are the same on every machine
 };
 
 // Renders offscreen (SDL_VIDEODRIVER=offscreen unless told otherwise), runs the frames at a
