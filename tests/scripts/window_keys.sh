@@ -18,10 +18,12 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "window_keys: FAIL: $*"; echo "--- stderr"; tail -30 "$dir/err" || true; exit 1; }
 
-for n in $(seq 161 200); do [ -e "/tmp/.X$n-lock" ] || { disp=":$n"; break; }; done
-Xvfb "$disp" -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and tells which.
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 xpid=$!
-export DISPLAY=$disp
+for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+[ -s "$dir/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$dir/display")"
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkdir -p "$dir/data"
