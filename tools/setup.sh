@@ -4,9 +4,9 @@
 set -euo pipefail
 want=${1:-test}
 pkgs=(cmake ninja-build g++ pkgconf libsdl2-dev libstb-dev libglm-dev nlohmann-json3-dev libgles-dev libegl-dev
-      libgl1-mesa-dri fonts-dejavu-core)
+      libgl1-mesa-dri fonts-dejavu-core dpkg-dev)
 if [ "$want" = test ] || [ "$want" = web ]; then
-  pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils)
+  pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils desktop-file-utils appstream)
 fi
 if [ "$want" = web ]; then
   pkgs+=(emscripten chromium nodejs fonttools)

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -20,8 +21,27 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "platform/sdl/png.h"
 #include "platform/sdl/sdl_backend.h"
+#include "scene/AppIcon.h"
 #include "scene/NimboScene.h"
+
+namespace {
+// The icon theme's folders, one PNG a size, painted by the game from its own cat.
+int ExportIcon(const std::string& dir) {
+  for (int size : kAppIconSizes) {
+    std::string folder = dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string file = folder + "/nimbo.png";
+    if (ec || !WritePngWithAlpha(file, size, size, PaintAppIcon(size))) {
+      std::fprintf(stderr, "nimbo: cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
@@ -40,6 +60,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opt.mode == AppOptions::Mode::ExportSounds) return ExportSounds(opt.exportDir);
+  if (opt.mode == AppOptions::Mode::ExportIcon) return ExportIcon(opt.exportDir);
 
   Host::SetMobile(opt.mobile);
   Host::SetLanguage(opt.lang.empty() ? Host::LanguageFromEnvironment() : opt.lang);

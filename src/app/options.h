@@ -5,7 +5,7 @@
 #include <string>
 
 struct AppOptions {
-  enum class Mode { Window, Headless, Screenshot, ExportSounds, Help, Version } mode = Mode::Window;
+  enum class Mode { Window, Headless, Screenshot, ExportSounds, ExportIcon, Help, Version } mode = Mode::Window;
   int64_t frames = -1;  // -1: the mode's default
   std::optional<uint64_t> seed;
   std::string inputFile;
