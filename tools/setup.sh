@@ -4,12 +4,12 @@
 set -euo pipefail
 want=${1:-test}
 pkgs=(cmake ninja-build g++ pkgconf libsdl2-dev libstb-dev libglm-dev nlohmann-json3-dev libgles-dev libegl-dev
-      libgl1-mesa-dri fonts-dejavu-core dpkg-dev)
+      libgl1-mesa-dri fonts-dejavu-core fonts-manrope fonts-jetbrains-mono dpkg-dev)
 if [ "$want" = test ] || [ "$want" = web ]; then
-  pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils desktop-file-utils appstream)
+  pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils desktop-file-utils appstream strace)
 fi
 if [ "$want" = web ]; then
-  pkgs+=(emscripten chromium nodejs fonttools)
+  pkgs+=(emscripten chromium nodejs fonttools brotli wabt)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

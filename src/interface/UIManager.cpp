@@ -22,6 +22,10 @@ const std::string kPauseGlyph = "II", kNoText;
 const std::string kBrand = Loc::Brand;
 
 constexpr Color kWhite = Color::White();
+// The game-over panel's heights, with and without the revive button.
+constexpr float kPanelTall = 642.0f, kPanelShort = 534.0f;
+// Near the palette's ink, a little see-through so the world still shows as a dark glow.
+constexpr Color kHalo = Color(0.01f, 0.015f, 0.05f, 0.88f);
 constexpr Color kMenuGrey{0.7f, 0.74f, 0.85f, 1.0f};
 
 Rect Offset(const Rect& r, float d) { return {r.x + d, r.y + d, r.width, r.height}; }
@@ -102,8 +106,11 @@ void UIManager::WarmGlyphs() {
   warmFont = font;
   warmKey = key;
   const std::string& all = Loc::AllTexts();
-  for (const GuiStyle* st : {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt})
-    font->RequestCharacters(all, Gui::PixelSize(st->fontSize), st->bold);
+  for (const GuiStyle* st : {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt}) {
+    const int px = Gui::PixelSize(st->fontSize);
+    font->RequestCharacters(all, px, st->bold);
+    if (st->halo.a > 0.0f) font->RequestHalos(all.data(), all.size(), px, st->bold);
+  }
 }
 
 void UIManager::OnGUI() {
@@ -182,7 +189,11 @@ void UIManager::EnsureStyles() {
   pill = RoundTex(32, 11, 1.0f);
 
   const GuiSkin& skin = Gui::skin();
-  titleSt = skin.label;
+  // Every text over the world wears a dark halo, so it reads whatever passes behind it: a
+  // lit billboard, the moon, the cat. Buttons carry their own backgrounds and need none.
+  GuiStyle label = skin.label;
+  label.halo = kHalo;
+  titleSt = label;
   titleSt.fontSize = 72;
   titleSt.bold = true;
   titleSt.alignment = TextAnchor::MiddleCenter;
@@ -193,7 +204,7 @@ void UIManager::EnsureStyles() {
   brandSt.fontSize = 34;
   brandSt.normal.textColor = Orange;
 
-  textSt = skin.label;
+  textSt = label;
   textSt.fontSize = 30;
   textSt.alignment = TextAnchor::MiddleCenter;
   textSt.wordWrap = true;
@@ -203,7 +214,7 @@ void UIManager::EnsureStyles() {
   smallSt.fontSize = 24;
   smallSt.normal.textColor = Color(0.78f, 0.82f, 0.92f, 1);
 
-  hudSt = skin.label;
+  hudSt = label;
   hudSt.fontSize = 30;
   hudSt.bold = true;
   hudSt.alignment = TextAnchor::MiddleLeft;
@@ -434,7 +445,10 @@ void UIManager::DrawPause(GameManager& gm) {
 
 UIManager::PanelFit UIManager::FitGameOverPanel(float frameH, bool revived) {
   PanelFit f;
-  f.ph = revived ? 500.0f : 610.0f;
+  // Tall enough for its buttons: the menu button ends 620 below the top with the revive
+  // button and 512 without, and the panel ends as far below it as the title starts below the
+  // top (22). Every rectangle inside keeps its place.
+  f.ph = revived ? kPanelShort : kPanelTall;
   f.k = std::min(1.0f, (frameH - 32) / f.ph);
   f.y0 = f.k < 1.0f ? (frameH - f.ph) / 2 : std::max(20.0f, (frameH - f.ph) / 2);
   return f;
@@ -518,9 +532,13 @@ void UIManager::DrawGameOver(GameManager& gm) {
 
 void UIManager::Shadowed(const Rect& r, const std::string& text, GuiStyle& st, float offset) {
   Color c = st.normal.textColor;
+  // The halo rings the text itself; its shadow goes without.
+  Color halo = st.halo;
   st.normal.textColor = Color(0, 0, 0, 0.55f * c.a);
+  st.halo = Color::Clear();
   Gui::Label(Offset(r, offset), text, st);
   st.normal.textColor = c;
+  st.halo = halo;
   Gui::Label(r, text, st);
 }
 

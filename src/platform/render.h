@@ -149,8 +149,17 @@ class Font {
   // and allocation-free when nothing is missing.
   void RequestCharacters(const std::string& utf8, int pixelSize, bool bold = false);
   void RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold);
+  // The same for the characters' halos: each glyph's coverage spread outwards by HaloRadii,
+  // in a box HaloPad pixels larger on every side, drawn dark under text to set it off from
+  // whatever lies behind.
+  void RequestHalos(const char* utf8, size_t length, int pixelSize, bool bold);
   // The glyph of a code point at a pixel size; false when it is not in the atlas.
   bool GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
+  // Its halo, placed from the same pen position as the glyph; false when not in the atlas.
+  bool GetHalo(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
+  // A halo is opaque up to `solid` pixels beyond the glyph's edge and fades out at `outer`.
+  static void HaloRadii(int pixelSize, float& solid, float& outer);
+  static int HaloPad(int pixelSize);
   float Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const;
   float Ascent(int pixelSize) const;
   float Descent(int pixelSize) const;  // negative
@@ -161,6 +170,9 @@ class Font {
   int glyphCount() const;
 
   static Event<Font*>& TextureRebuilt();
+  // Told of every text any font is asked to draw, for the tool that lists the characters the
+  // game can show (the browser's fonts are cut down to them). Unset in the game.
+  static inline void (*onRequest)(const char* utf8, size_t length) = nullptr;
 
   // Decodes one code point and advances i; invalid bytes yield U+FFFD.
   static uint32_t NextCodepoint(const std::string& s, size_t& i);
@@ -168,6 +180,8 @@ class Font {
 
  private:
   Font();
+  void Request(const char* utf8, size_t length, int pixelSize, bool bold, bool halo);
+  bool Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& out) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int rebuilds_ = 0;

@@ -61,6 +61,23 @@ play() {  # play BINARY TAG [ARGS...]
 }
 play "$dest/bin/nimbo" installed
 if grep -q "cannot read the font" "$root/installed.err"; then cat "$root/installed.err"; fail "the installed game found no fonts"; fi
+# Which faces it read, and that each comes from a package the game's package depends on.
+fonts_from_packages() {  # fonts_from_packages BINARY TAG
+  command -v strace >/dev/null && command -v dpkg >/dev/null || { echo "install: no strace, the faces read are not listed"; return 0; }
+  strace -f -e trace=openat -o "$root/$2.trace" "$1" --headless --frames 30 --data-dir "$root/data_trace" >/dev/null 2>&1 ||
+    { echo "install: strace cannot trace here"; return 0; }
+  local faces
+  faces=$(grep -v ENOENT "$root/$2.trace" | grep -o '"[^"]*\.ttf"' | tr -d '"' | sort -u)
+  [ -n "$faces" ] || fail "$2: the game read no font at all"
+  echo "install: $2 game reads:" $faces
+  for f in $faces; do
+    pkg=$(dpkg -S "$f" 2>/dev/null | cut -d: -f1 | head -1)
+    [ -n "$pkg" ] || fail "$f belongs to no Debian package"
+    grep -qw -- "$pkg" <<<"$font_packages" || fail "$f comes from $pkg, which the package does not depend on ($font_packages)"
+  done
+}
+font_packages=$(grep -o 'NIMBO_FONT_PACKAGES:STRING=.*' "$build/CMakeCache.txt" | cut -d= -f2 | tr ';' ' ')
+fonts_from_packages "$dest/bin/nimbo" installed
 play "$dest/bin/nimbo" nofonts --font-dir "$root/nowhere"
 grep -q "cannot read the font" "$root/nofonts.err" || fail "a missing font went unnoticed"
 echo "install: installed game: $(grep '"run":1' "$root/installed.out") $(tail -1 "$root/installed.err")"
@@ -70,7 +87,7 @@ if command -v dpkg-deb >/dev/null; then
   (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/pkg" >"$root/cpack.log" 2>&1) || { cat "$root/cpack.log"; fail "cpack"; }
   deb=$(ls "$root"/pkg/nimbo_*.deb)
   depends=$(dpkg-deb --field "$deb" Depends)
-  for need in libsdl2-2.0-0 libgles2 libegl1 fonts-dejavu-core; do
+  for need in libsdl2-2.0-0 libgles2 libegl1 $font_packages; do
     echo "$depends" | grep -q "$need" || fail "the package does not depend on $need: $depends"
   done
   dpkg-deb --contents "$deb" >"$root/contents"
