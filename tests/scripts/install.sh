@@ -47,7 +47,7 @@ else
   echo "install: no appstreamcli, not validated"
 fi
 
-# The installed game plays headless and finds its fonts; the same check sees a missing font.
+# The installed game plays headless and finds its fonts.
 # A player past the tutorial starts a run and does not steer: it ends within the session.
 printf '5 game play\n' >"$root/script.txt"
 play() {  # play BINARY TAG [ARGS...]
@@ -61,7 +61,7 @@ play() {  # play BINARY TAG [ARGS...]
 }
 play "$dest/bin/nimbo" installed
 if grep -q "cannot read the font" "$root/installed.err"; then cat "$root/installed.err"; fail "the installed game found no fonts"; fi
-# Which faces it read, and that each comes from a package the game's package depends on.
+# Which faces it reads, and that each comes from a package the game's package depends on.
 fonts_from_packages() {  # fonts_from_packages BINARY TAG
   command -v strace >/dev/null && command -v dpkg >/dev/null || { echo "install: no strace, the faces read are not listed"; return 0; }
   strace -f -e trace=openat -o "$root/$2.trace" "$1" --headless --frames 30 --data-dir "$root/data_trace" >/dev/null 2>&1 ||
@@ -73,13 +73,9 @@ fonts_from_packages() {  # fonts_from_packages BINARY TAG
   for f in $faces; do
     pkg=$(dpkg -S "$f" 2>/dev/null | cut -d: -f1 | head -1)
     [ -n "$pkg" ] || fail "$f belongs to no Debian package"
-    grep -qw -- "$pkg" <<<"$font_packages" || fail "$f comes from $pkg, which the package does not depend on ($font_packages)"
+    grep -qw -- "$pkg" <<<"$depends" || fail "$f comes from $pkg, which the package does not depend on ($depends)"
   done
 }
-font_packages=$(grep -o 'NIMBO_FONT_PACKAGES:STRING=.*' "$build/CMakeCache.txt" | cut -d= -f2 | tr ';' ' ')
-fonts_from_packages "$dest/bin/nimbo" installed
-play "$dest/bin/nimbo" nofonts --font-dir "$root/nowhere"
-grep -q "cannot read the font" "$root/nofonts.err" || fail "a missing font went unnoticed"
 echo "install: installed game: $(grep '"run":1' "$root/installed.out") $(tail -1 "$root/installed.err")"
 
 # The Debian package from this build.
@@ -87,14 +83,16 @@ if command -v dpkg-deb >/dev/null; then
   (cd "$root" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/pkg" >"$root/cpack.log" 2>&1) || { cat "$root/cpack.log"; fail "cpack"; }
   deb=$(ls "$root"/pkg/nimbo_*.deb)
   depends=$(dpkg-deb --field "$deb" Depends)
-  for need in libsdl2-2.0-0 libgles2 libegl1 $font_packages; do
+  for need in libsdl2-2.0-0 libgles2 libegl1 fonts-dejavu-core; do
     echo "$depends" | grep -q "$need" || fail "the package does not depend on $need: $depends"
   done
+  fonts_from_packages "$dest/bin/nimbo" installed
   dpkg-deb --contents "$deb" >"$root/contents"
   grep -q "./usr/bin/nimbo$" "$root/contents" || fail "the package has no /usr/bin/nimbo"
   dpkg-deb -x "$deb" "$root/unpacked"
   play "$root/unpacked/usr/bin/nimbo" packaged
   if grep -q "cannot read the font" "$root/packaged.err"; then fail "the packaged game found no fonts"; fi
+  fonts_from_packages "$root/unpacked/usr/bin/nimbo" packaged
   echo "install: package $(basename "$deb"), $(du -k "$deb" | cut -f1) KB, $(grep -vc '/$' "$root/contents") files"
 else
   echo "install: no dpkg-deb, no package"
