@@ -12,6 +12,9 @@ struct WindowOptions {
   int width = 1280, height = 720;
   InputScript* script = nullptr;
   int64_t frames = -1;  // -1: until the window closes
+  // Open as the last session left the window (size, place, fullscreen), kept in the
+  // preferences store; off when the command line gave a size.
+  bool restoreWindow = true;
   float renderScale = 0.0f;  // 0: follows the frame rate
 };
 
