@@ -7,5 +7,5 @@ bash tools/setup.sh web
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMBO_TESTS=ON >/dev/null
 cmake --build build-test
 (cd build-test && ctest --output-on-failure -j"$(nproc)")
-bash tools/web-build.sh
+bash tools/web-package.sh  # builds the page too, and the upload package its tests unpack
 (cd web && npm ci --no-audit --no-fund --loglevel=error && node --test test/)
