@@ -20,6 +20,10 @@ before(async () => {
   root = mkdtempSync(path.join(os.tmpdir(), 'nimbo-package-'));
   const dir = path.join(root, sub);
   mkdirSync(dir, { recursive: true });
+  const names = execFileSync('python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', zip],
+    { encoding: 'utf8' }).trim().split('\n');
+  // Relative paths only, all at the top: the page, the script, the wasm and its script copy.
+  assert.deepEqual(names.sort(), ['index.html', 'nimbo.js', 'nimbo.wasm', 'nimbo.wasm.js']);
   execFileSync('python3', ['-m', 'zipfile', '-e', zip, dir]);
   for (const [name, sandbox] of [['open', 'allow-scripts allow-same-origin'], ['opaque', 'allow-scripts']]) {
     writeFileSync(path.join(root, `frame-${name}.html`), `<!doctype html><meta charset="utf-8">
