@@ -148,26 +148,35 @@ test('advertisements never answered: the player is let go after the wait, and a 
   const g = await open({ save: noTutorial, never: 'showRewarded,showFullscreen', adwait: '1.5' }, t);
   await g.waitState(State.Menu);
   await g.runToGameOver();
+  const rewarded = async () => (await g.requests()).filter(r => r === 'showRewarded').length;
   await g.action('revive');
+  const asked = Date.now();
   await g.page.waitForTimeout(600);
   await g.action('revive');  // still waiting: nothing
-  assert.equal((await g.requests()).filter(r => r === 'showRewarded').length, 1);
-  await g.page.waitForTimeout(1300);
-  await g.action('revive');  // given up: the revive can be asked for again
-  assert.equal((await g.requests()).filter(r => r === 'showRewarded').length, 2);
-  await g.page.waitForTimeout(1800);
-  await g.page.evaluate(() => window.portal.answer('OnRewardedClosed', '1'));  // far too late
-  await g.page.waitForTimeout(200);
+  assert.equal(await rewarded(), 1);
+  // Well past the wait (which runs on the game's frames, so a slow machine stretches it), the
+  // portal's answer comes far too late and does nothing.
+  await g.page.waitForTimeout(4000 - (Date.now() - asked));
+  await g.page.evaluate(() => window.portal.answer('OnRewardedClosed', '1'));
+  await g.page.waitForTimeout(300);
   assert.equal(await g.state(), State.GameOver);
+  // The game let the player go: the revive can be asked for again.
+  await g.action('revive');
+  assert.equal(await rewarded(), 2);
   await g.shot('reward-never-answered');
 
-  await g.action('menu');  // the first of the two gated requests goes straight through
-  await g.waitState(State.Menu);
+  // Pressed while that second one is waited for, the menu button does nothing; after, it goes
+  // straight through (the first of the two gated requests).
+  for (let i = 0; i < 100 && await g.state() !== State.Menu; i++) {
+    await g.action('menu');
+    await g.page.waitForTimeout(100);
+  }
+  assert.equal(await g.state(), State.Menu);
   await g.runToGameOver();
   await g.action('again');
   await g.page.waitForTimeout(800);
   assert.equal(await g.state(), State.GameOver, 'waiting for the interstitial');
-  await g.waitState(State.Playing, 3000);
+  await g.waitState(State.Playing, 10000);
   assert.deepEqual(markers(await g.requests()), ['gameplayStart', 'gameplayStop', 'save', 'showRewarded', 'showRewarded',
     'gameplayStart', 'gameplayStop', 'save', 'showFullscreen', 'gameplayStart']);
 });
