@@ -593,8 +593,11 @@ TEST(UiClicks, TouchesDriveTheButtonsToo) {
   char text[128];
   std::snprintf(text, sizeof text, "0 touch down %.1f %.1f\n0 touch up %.1f %.1f\n", c.x, c.y, c.x, c.y);
   ASSERT_TRUE(script.Parse(text, error)) << error;
-  // Down and up inside one frame still counts.
+  // Down and up inside one frame still counts: pressed in that frame, clicked on the lift
+  // in the next.
   script.Apply(0);
+  u.Step();
+  EXPECT_EQ(gm.State, GameState::Menu);
   u.Step();
   EXPECT_EQ(gm.State, GameState::Playing);
 }

@@ -9,7 +9,7 @@ if [ "$want" = test ] || [ "$want" = web ]; then
   pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils)
 fi
 if [ "$want" = web ]; then
-  pkgs+=(emscripten chromium nodejs fonttools)
+  pkgs+=(emscripten chromium nodejs fonttools brotli wabt)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,11 +1,36 @@
 #!/usr/bin/env bash
 # Builds the browser version into build-web/ (nimbo.js, nimbo.wasm, nimbo.data) and copies
-# the page shell beside it. Serve that folder and open index.html.
+# the page shell beside it. Serve that folder and open index.html. Every file the page
+# downloads also gets a .gz and a .br beside it, for servers that send those as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh web
 export NODE_PATH=/usr/share/nodejs
-bash tools/subset-fonts.sh build-web/fonts
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DNIMBO_TESTS=OFF -DNIMBO_WEB_FONTS="$PWD/build-web/fonts" >/dev/null
+
+# The fonts are cut down to the characters the game can show, which the game itself lists
+# (tools/charset.sh builds the small host tool that prints them).
+bash tools/charset.sh build-web/charset.txt
+bash tools/subset-fonts.sh build-web/fonts build-web/charset.txt
+
+# Closure minifies the JavaScript glue; the version emscripten 3.1.6 was made with comes
+# from npm. Without it the build still works, only larger.
+closure=OFF
+if [ ! -x tools/closure/node_modules/.bin/google-closure-compiler ]; then
+  (cd tools/closure && npm ci --no-audit --no-fund --loglevel=error) || echo "web-build: no Closure compiler, the glue stays unminified"
+fi
+if [ -x tools/closure/node_modules/.bin/google-closure-compiler ]; then
+  export EM_CLOSURE_COMPILER="$PWD/tools/closure/node_modules/.bin/google-closure-compiler"
+  closure=ON
+fi
+
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DNIMBO_TESTS=OFF -DNIMBO_WEB_FONTS="$PWD/build-web/fonts" \
+  -DNIMBO_WEB_CLOSURE=$closure >/dev/null
 cmake --build build-web --target nimbo_web -j"$(nproc)"
 cp web/index.html build-web/index.html
+cp web/portal.html build-web/portal.html
+
+for f in build-web/index.html build-web/nimbo.js build-web/nimbo.wasm build-web/nimbo.data; do
+  [ -f "$f" ] || continue
+  gzip -9 -n -k -f "$f"
+  brotli -q 11 -k -f "$f"
+done

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "runner/InputHelper.h"
 
 namespace {
 // Keys as strings made once, so drawing a screen builds no text.
@@ -120,6 +121,9 @@ void UIManager::OnGUI() {
   EnsureStyles();
   UpdateFrame();
   WarmGlyphs();
+  if (gm->State == GameState::Dying && seenState != GameState::Dying) crashAt = Time::unscaledTime();
+  seenState = gm->State;
+  keys = ReadScreenKeys(gm->State);
   switch (gm->State) {
     case GameState::Loading:
       Gui::Label(Rect(0, 0, W, H), Loc::T(kLoading), textSt);
@@ -146,6 +150,31 @@ void UIManager::OnGUI() {
       break;
   }
   Gui::Label(Rect(0, H - 44 - insetB, W - 18 - insetR, 36), kBrand, cornerSt);
+}
+
+// Pressed in the GUI pass, after the frame's movement, as a click is: a Space that starts a
+// run from the menu is not also the run's first jump.
+UIManager::ScreenKeys UIManager::ReadScreenKeys(GameState state) {
+  ScreenKeys k;
+  switch (state) {
+    case GameState::Menu:
+      // Nothing else to do on the menu, so the jump keys start a run too.
+      k.main = InputHelper::ConfirmPressed() || InputHelper::JumpPressed();
+      break;
+    case GameState::Paused:
+      // Escape is the pause key here, and the game has already resumed on it.
+      k.main = InputHelper::ConfirmPressed();
+      k.second = !k.main && InputHelper::BackPressed() && !InputHelper::PausePressed();
+      break;
+    case GameState::GameOver:
+      if (Time::unscaledTime() - crashAt < kCrashKeyGuard) break;
+      k.main = InputHelper::ConfirmPressed();
+      k.second = !k.main && InputHelper::BackPressed();
+      break;
+    default:
+      break;
+  }
+  return k;
 }
 
 void UIManager::EnsureStyles() {
@@ -273,7 +302,8 @@ void UIManager::DrawMenu(GameManager& gm) {
   float yb = 0.66f * H;
   int best = gm.Data.best;
   if (best >= 1) Shadowed(Rect(0, yb - 52, W, 44), bestText.Get(best, kBest), textSt, 2);
-  if (Button(Rect((W - 460) / 2, yb, 460, 100), Loc::T(kPlay), Green, 1.0f + 0.035f * std::sin(4.0f * now))) {
+  if (Button(Rect((W - 460) / 2, yb, 460, 100), Loc::T(kPlay), Green, 1.0f + 0.035f * std::sin(4.0f * now)) || keys.main) {
+    keys = {};
     AudioFx::Play("click", 0.5f);
     gm.StartRun();
   }
@@ -404,8 +434,14 @@ void UIManager::DrawPause(GameManager& gm) {
   Dim(0.6f);
   float y = 0.26f * H;
   Shadowed(Rect(0, y, W, 90), Loc::T(kPaused), titleSt, 4);
-  if (Button(Rect((W - 440) / 2, y + 130, 440, 96), Loc::T(kResume), Green, 1.0f)) gm.SetPaused(false);
-  if (Button(Rect((W - 440) / 2, y + 246, 440, 96), Loc::T(kMenu), kMenuGrey, 1.0f)) gm.GoToMenu();
+  if (Button(Rect((W - 440) / 2, y + 130, 440, 96), Loc::T(kResume), Green, 1.0f) || keys.main) {
+    keys = {};
+    gm.SetPaused(false);
+  }
+  if (Button(Rect((W - 440) / 2, y + 246, 440, 96), Loc::T(kMenu), kMenuGrey, 1.0f) || keys.second) {
+    keys = {};
+    gm.GoToMenu();
+  }
   SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));
 }
 
@@ -474,14 +510,21 @@ void UIManager::DrawGameOver(GameManager& gm) {
   float bx = x + (pw - bw) / 2;
   float by = y + 152;
   if (!gm.Revived) {
-    if (Button(Rect(bx, by, bw, 92), Loc::T(kRevive), Orange, 1.0f + 0.03f * std::sin(5.0f * now))) gm.Revive();
+    if (Button(Rect(bx, by, bw, 92), Loc::T(kRevive), Orange, 1.0f + 0.03f * std::sin(5.0f * now))) {
+      keys = {};
+      gm.Revive();
+    }
     by += 108;
   }
-  if (Button(Rect(bx, by, bw, 92), Loc::T(kAgain), Green, 1.0f)) {
+  if (Button(Rect(bx, by, bw, 92), Loc::T(kAgain), Green, 1.0f) || keys.main) {
+    keys = {};
     AudioFx::Play("click", 0.5f);
     gm.Restart();
   }
-  if (Button(Rect(bx, by + 108, bw, 80), Loc::T(kMenu), kMenuGrey, 1.0f)) gm.GoToMenu();
+  if (Button(Rect(bx, by + 108, bw, 80), Loc::T(kMenu), kMenuGrey, 1.0f) || keys.second) {
+    keys = {};
+    gm.GoToMenu();
+  }
 
   Gui::matrix = keep;
   SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));

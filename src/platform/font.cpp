@@ -307,6 +307,7 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
 void Font::RequestHalos(const char* utf8, size_t length, int pixelSize, bool bold) { Request(utf8, length, pixelSize, bold, true); }
 
 void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bool halo) {
+  if (onRequest) onRequest(utf8, length);
   if (pixelSize <= 0 || pixelSize > 1024) return;
   Impl& im = *impl_;
   bool useBold = bold && im.bold.ok;

@@ -43,8 +43,8 @@ class Texture {
   bool repeat = false;
   bool mipmaps = false;
   void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-  // Uploads happen on the renderer's next frame; after that a non-readable texture frees its
-  // CPU copy.
+  // Uploads happen on the renderer's next frame. The CPU copy stays either way, for the upload
+  // after a lost GPU context; `readable` says whether the game may still read it.
   void Apply(bool keepReadable = false) {
     readable = keepReadable;
     ++version;
@@ -70,7 +70,10 @@ class Material {
   bool unlit = false;     // ignores the lights (text, backdrop, sky)
   bool fog = true;        // fades into the night with distance
   bool doubleSided = false;
-  // Named colour properties: "_Color" is `color`, "_EmissionColor" is `emission`.
+  // A rim of light around the silhouette in the lit shader (clear: none).
+  Color rim = Color::Clear();
+  // Named colour properties: "_Color" is `color`, "_EmissionColor" is `emission`,
+  // "_RimColor" is `rim`.
   void SetColor(const std::string& property, const Color& c);
   Color GetColor(const std::string& property) const;
   bool HasColor(const std::string& property) const;
@@ -167,6 +170,9 @@ class Font {
   int glyphCount() const;
 
   static Event<Font*>& TextureRebuilt();
+  // Told of every text any font is asked to draw, for the tool that lists the characters the
+  // game can show (the browser's fonts are cut down to them). Unset in the game.
+  static inline void (*onRequest)(const char* utf8, size_t length) = nullptr;
 
   // Decodes one code point and advances i; invalid bytes yield U+FFFD.
   static uint32_t NextCodepoint(const std::string& s, size_t& i);
@@ -188,6 +194,14 @@ class Camera : public Component {
   float nearClip = 0.1f;
   float farClip = 400.0f;
   Color background = Color(0.02f, 0.03f, 0.08f, 1);
+  // The near-camera fade. Small world objects (a token, a BUG) that come within `fadeNear`
+  // of the lens, or into the tube of `fadeRadius` from the lens toward `fadeSubject` (ending
+  // `fadeMargin` short of it), dissolve instead of filling the screen. Off while both
+  // `fadeNear` and `fadeRadius` are 0; the camera rig sets them.
+  Vec3 fadeSubject{0.0f};
+  float fadeRadius = 0.0f;
+  float fadeMargin = 0.8f;
+  float fadeNear = 0.0f;
   // The screen's, unless a renderer draws to a target of another shape.
   float aspect() const;
   Mat4 ViewMatrix() const;

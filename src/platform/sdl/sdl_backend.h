@@ -12,6 +12,7 @@ struct WindowOptions {
   int width = 1280, height = 720;
   InputScript* script = nullptr;
   int64_t frames = -1;  // -1: until the window closes
+  float renderScale = 0.0f;  // 0: follows the frame rate
 };
 
 // Plays in a window until it is closed; returns the process exit code.
@@ -25,6 +26,7 @@ struct ScreenshotOptions {
   int64_t frames = 180;
   InputScript* script = nullptr;
   std::string file;
+  float renderScale = 1.0f;  // fixed, so that pictures are the same on every machine
 };
 
 // Renders offscreen (SDL_VIDEODRIVER=offscreen unless told otherwise), runs the frames at a
