@@ -7,6 +7,7 @@
 
 #include "app/options.h"
 #include "audio/AudioExport.h"
+#include "audio/AudioFx.h"
 #include "bridge/OrvikBridge.h"
 #include "game/GameManager.h"
 #include "platform/headless/audio_capture.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nimbo: %s\n", error.c_str());
     return 2;
   }
+
+  // A window shows its first frame before the music is made; headless runs and screenshots
+  // make everything at creation, so a frame number always finds the same sound.
+  AudioFx::deferMusic = opt.mode == AppOptions::Mode::Window;
 
   Scene scene;
   NimboSceneOptions sceneOpt;
