@@ -1,6 +1,7 @@
 // nimbo: one binary for the window, the headless runs, screenshots and the sound export.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -19,12 +20,16 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/sdl/sdl_backend.h"
 #include "scene/NimboScene.h"
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
+  StartupTrace::Begin();
+  // NIMBO_STARTUP_TRACE=1: where the time to the first frame went, as one JSON line.
+  if (const char* v = std::getenv("NIMBO_STARTUP_TRACE")) StartupTrace::report = *v && *v != '0';
   AppOptions opt;
   std::string error;
   if (!ParseOptions(argc, argv, opt, error)) {
@@ -65,40 +70,45 @@ int main(int argc, char** argv) {
   NimboSceneOptions sceneOpt;
   sceneOpt.fontDir = opt.fontDir.empty() ? NIMBO_FONT_DIR : opt.fontDir;
   sceneOpt.autoplay = opt.autoplay;
-  NimboScene world = BuildNimboScene(scene, sceneOpt);
-
+  NimboScene world;
   int runIndex = 0;
-  world.game->onRunEnded = [&runIndex](const GameManager& gm) {
-    std::printf("%s\n", RunReportJson(gm, ++runIndex).c_str());
-    std::fflush(stdout);
-  };
-  auto& hooks = FrameLoop::hooks();
-  hooks.focus = [&scene](bool focused) {
-    Application::isFocused = focused;
-    scene.SendFocus(focused);
-  };
-  hooks.appPause = [&scene](bool paused) { scene.SendPause(paused); };
-  hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
   // Actions that arrive before start-up has finished wait for the menu, as a player would.
   std::vector<std::string> waiting;
-  hooks.game = [&](const std::string& action) {
-    if (world.game->State == GameState::Loading) {
-      waiting.push_back(action);
-      return true;
-    }
-    return NimboAction(action);
-  };
-
   // How long start-up took, to the first frame that shows the menu.
   double menuMs = -1;
-  FrameLoop::afterFrame = [&] {
-    if (!waiting.empty() && world.game->State != GameState::Loading) {
-      for (auto& a : waiting) NimboAction(a);
-      waiting.clear();
-    }
-    if (menuMs < 0 && world.game->State == GameState::Menu)
-      menuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
+
+  // The scene and its wiring; a window builds it while it opens, the other modes here.
+  auto build = [&] {
+    StartupTrace::Note("options and save folder");
+    world = BuildNimboScene(scene, sceneOpt);
+    world.game->onRunEnded = [&runIndex](const GameManager& gm) {
+      std::printf("%s\n", RunReportJson(gm, ++runIndex).c_str());
+      std::fflush(stdout);
+    };
+    auto& hooks = FrameLoop::hooks();
+    hooks.focus = [&scene](bool focused) {
+      Application::isFocused = focused;
+      scene.SendFocus(focused);
+    };
+    hooks.appPause = [&scene](bool paused) { scene.SendPause(paused); };
+    hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
+    hooks.game = [&](const std::string& action) {
+      if (world.game->State == GameState::Loading) {
+        waiting.push_back(action);
+        return true;
+      }
+      return NimboAction(action);
+    };
+    FrameLoop::afterFrame = [&] {
+      if (!waiting.empty() && world.game->State != GameState::Loading) {
+        for (auto& a : waiting) NimboAction(a);
+        waiting.clear();
+      }
+      if (menuMs < 0 && world.game->State == GameState::Menu)
+        menuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
+    };
   };
+  if (opt.mode != AppOptions::Mode::Window) build();
 
   InputScript* sp = opt.inputFile.empty() ? nullptr : &script;
   switch (opt.mode) {
@@ -137,6 +147,7 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.script = sp;
       w.frames = opt.frames;
+      w.prepare = build;
       return RunWindow(scene, w);
     }
   }

@@ -1,4 +1,5 @@
 #include "platform/gl/renderer.h"
+#include "platform/gl/mipmaps.h"
 
 #include <GLES3/gl3.h>
 
@@ -419,7 +420,11 @@ struct GLRenderer::Impl {
     GpuTexture& g = textures[idx];
     glBindTexture(GL_TEXTURE_2D, g.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (g.width == t->width && g.height == t->height) {
+    if (t->mipmaps) {
+      gl::UploadWithMipmaps(t->pixels.data(), t->width, t->height);
+      g.width = t->width;
+      g.height = t->height;
+    } else if (g.width == t->width && g.height == t->height) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
@@ -428,7 +433,6 @@ struct GLRenderer::Impl {
     }
     GLint mag = t->bilinear ? GL_LINEAR : GL_NEAREST;
     GLint min = t->mipmaps ? (t->bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
-    if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

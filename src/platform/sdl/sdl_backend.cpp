@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/gl/renderer.h"
 #include "platform/headless/input_script.h"
@@ -15,6 +16,7 @@
 #include "platform/scene.h"
 #include "platform/sdl/png.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 
 namespace {
@@ -204,12 +206,30 @@ class WindowInput {
 }  // namespace
 
 int RunWindow(Scene& scene, const WindowOptions& opt) {
+  // The scene is built beside the window's opening; whatever way this returns, it waits.
+  struct Prepared {
+    std::thread t;
+    bool done = false;
+    void Wait() {
+      if (t.joinable()) t.join();
+      done = true;
+    }
+    ~Prepared() { Wait(); }
+  } prepared;
+  if (opt.prepare) {
+    try {
+      prepared.t = std::thread(opt.prepare);
+    } catch (...) {
+      opt.prepare();  // no thread to be had: build it here
+    }
+  }
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "nimbo: cannot start SDL video: %s\n", SDL_GetError());
     return 1;
   }
+  StartupTrace::Note("sdl video");
   RequestGles3();
   SDL_Window* win = SDL_CreateWindow("Nimbo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -227,14 +247,19 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
   }
   SDL_GL_MakeCurrent(win, ctx);
   if (SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
+  StartupTrace::Note("window and gl context");
   // Sound goes out once the window is up; without a device the game plays on silent (the
   // output says so once).
   StartAudioOutput();
+  StartupTrace::Note("audio device");
 
   int exitCode = 0;
   {
     GLRenderer renderer;
     renderer.Init();
+    StartupTrace::Note("renderer init");
+    prepared.Wait();
+    StartupTrace::Note("waited for the scene");
     WindowInput input(win);
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
@@ -258,11 +283,14 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       // A stall (a dragged window, a debugger) must not throw the game a huge step.
       dt = frame == 0 ? kFixedStep : Clamp(dt, 0.0f, 0.25f);
       FrameLoop::RunFrame(scene, dt);
+      if (frame == 0) StartupTrace::Note("first frame: game");
 
       renderer.Render(scene, dw, dh);
+      if (frame == 0) StartupTrace::Note("first frame: render");
       if (opt.script)
         for (const std::string& shot : opt.script->shots) SaveShot(shot, dw, dh);
       SDL_GL_SwapWindow(win);
+      if (frame == 0) StartupTrace::FirstFrameShown();
 
       // The frame-rate cap, on top of vsync (which a virtual display may not have).
       if (Application::targetFrameRate > 0) {
