@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/json.h"
@@ -113,4 +114,131 @@ TEST(SaveFolder, StoreIsCompactJsonOfTexts) {
   // The save text sits under its key, exactly as the record writes it.
   std::string expect = "{\"orvane_save\":" + JsonWriter().Text("x", d.ToJson()).str().substr(5);
   EXPECT_EQ(stored, expect);
+}
+
+namespace {
+const char* kGoodRecord = R"({"best":4242,"totalBatteries":90,"runs":17,"bestCombo":5,"tutorialDone":true,"muted":false})";
+
+std::string Store(const std::string& record) { return SerializeStore({{OrvikBridge::PrefsKey, record}}); }
+
+// What a file in the save folder holds, in the table's words.
+std::string OnDisk(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  PrefsMap m;
+  if (!ParseStore(ReadFile(path), m)) return "damaged";
+  auto r = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+  if (!r) return "damaged record";
+  return "best " + std::to_string(r->best) + " runs " + std::to_string(r->runs);
+}
+
+struct BadFolder {
+  const char* name;
+  std::function<void(const std::string& dir)> plant;
+  const char* main;     // prefs.json after two saves
+  const char* backup;   // prefs.json.bak after two saves
+  int32_t best, runs;   // what the player has after the second run
+  const char* said;     // a piece of what standard error said; empty: nothing
+};
+
+void Put(const std::string& dir, const std::string& mainRecord, const std::string& backupRecord = kGoodRecord) {
+  if (!mainRecord.empty()) WriteFile(dir + "/prefs.json", Store(mainRecord));
+  if (!backupRecord.empty()) WriteFile(dir + "/prefs.json.bak", Store(backupRecord));
+}
+
+std::string Record(const std::string& best, const std::string& runs = "3") {
+  return R"({"best":)" + best + R"(,"totalBatteries":4,"runs":)" + runs + R"(,"bestCombo":1,"tutorialDone":true,"muted":false})";
+}
+}  // namespace
+
+// Each folder is planted, then the game starts, plays a run of 3 tokens (score 12) and saves,
+// twice. The player's newest whole record always wins, and a fresh one never replaces it.
+TEST(SaveFolder, BadFoldersTable) {
+  const BadFolder cases[] = {
+      {"whole main and backup", [](auto& d) { Put(d, Record("5000", "20")); }, "best 5000 runs 22", "best 5000 runs 21", 5000, 22, ""},
+      {"best as a text", [](auto& d) { Put(d, Record("\"4242\"")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19,
+       "is damaged; using the one in"},
+      {"best as 4242.0", [](auto& d) { Put(d, Record("4242.0")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
+      {"best as 3e9", [](auto& d) { Put(d, Record("3e9")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
+      {"best as {}", [](auto& d) { Put(d, Record("{}")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
+      {"truncated record", [](auto& d) { Put(d, R"({"best":4242,"runs":)"); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19,
+       "using the one in"},
+      {"negative runs", [](auto& d) { Put(d, Record("9000", "-5")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19,
+       "using the one in"},
+      {"store cut in half",
+       [](auto& d) {
+         Put(d, "", kGoodRecord);
+         WriteFile(d + "/prefs.json", Store(Record("9000")).substr(0, 30));
+       },
+       "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "is damaged (it is not a store); using its backup"},
+      {"2 MiB of [",
+       [](auto& d) {
+         Put(d, "", kGoodRecord);
+         WriteFile(d + "/prefs.json", std::string(2 << 20, '['));
+       },
+       "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "larger than 1 MiB"},
+      {"store nested 5000 deep",
+       [](auto& d) {
+         Put(d, "", kGoodRecord);
+         WriteFile(d + "/prefs.json", std::string(5000, '[') + std::string(5000, ']'));
+       },
+       "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "it is not a store"},
+      {"main missing", [](auto& d) { Put(d, "", kGoodRecord); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "is missing; using its backup"},
+      // A main file that cannot be read may hold newer progress than the backup: it is never
+      // written over, and the session plays on in memory from the backup.
+      {"main is a folder",
+       [](auto& d) {
+         Put(d, "", kGoodRecord);
+         ::mkdir((d + "/prefs.json").c_str(), 0755);
+       },
+       "folder", "best 4242 runs 17", 4242, 18, "it is a folder); it is left as it is and nothing is saved"},
+      {"both damaged",
+       [](auto& d) {
+         Put(d, Record("\"x\""), "");
+         WriteFile(d + "/prefs.json.bak", "garbage");
+       },
+       "best 12 runs 2", "best 12 runs 1", 12, 2, "starting from a fresh record"},
+      {"backup is a folder",
+       [](auto& d) {
+         Put(d, kGoodRecord, "");
+         ::mkdir((d + "/prefs.json.bak").c_str(), 0755);
+       },
+       "best 4242 runs 19", "folder", 4242, 19, "cannot keep the previous save"},
+      {"temporary file is a planted link",
+       [](auto& d) {
+         Put(d, kGoodRecord, "");
+         WriteFile(d + "/victim", "precious");
+         ::symlink((d + "/victim").c_str(), (d + "/prefs.json.tmp").c_str());
+       },
+       "best 4242 runs 19", "best 4242 runs 18", 4242, 19, ""},
+      {"counts at the top", [](auto& d) { Put(d, Record("7", "2147483647"), ""); }, "best 12 runs 2147483647", "best 12 runs 2147483647", 12,
+       2147483647, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = TempDir();
+    c.plant(dir);
+    Log::ForgetWarnings();
+    PlayOneRun(dir, 3);
+    std::vector<std::string> said = Log::Warnings();
+    SaveData last = PlayOneRun(dir, 3);
+    said.insert(said.end(), Log::Warnings().begin(), Log::Warnings().end());
+    EXPECT_EQ(OnDisk(dir + "/prefs.json"), c.main);
+    EXPECT_EQ(OnDisk(dir + "/prefs.json.bak"), c.backup);
+    EXPECT_EQ(last.best, c.best);
+    EXPECT_EQ(last.runs, c.runs);
+    std::string all;
+    for (auto& s : said) all += s + "\n";
+    if (*c.said) {
+      EXPECT_NE(all.find(c.said), std::string::npos) << all;
+    } else {
+      EXPECT_EQ(all, "");
+    }
+    struct stat st {};
+    if (lstat((dir + "/victim").c_str(), &st) == 0) {
+      EXPECT_EQ(ReadFile(dir + "/victim"), "precious");
+    }
+    EXPECT_NE(lstat((dir + "/prefs.json.tmp").c_str(), &st), 0) << "no temporary file is left behind";
+  }
 }

@@ -76,12 +76,13 @@ TEST(RenderBatching, SharedCubesTakeOneDrawAndOnesBehindTheCameraNone) {
   for (int i = 0; i < 100; ++i) st.Show(i % 2 ? cube : twin, mat, {static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10) - 4.5f, 30});
   for (int i = 0; i < 50; ++i) st.Show(cube, mat, {0, 0, -5.0f - i});
   const RenderStats& s = st.Render();
-  EXPECT_EQ(s.drawCalls, 1);
+  EXPECT_EQ(s.drawCalls - s.postDrawCalls, 1) << "the post-processing's passes aside";
   EXPECT_EQ(s.meshRenderers, 100);
   EXPECT_EQ(s.culled, 50);
   // Another material is another batch.
   st.Show(cube, st.Flat({0, 0, 1}), {0, 0, 10});
-  EXPECT_EQ(st.Render().drawCalls, 2);
+  const RenderStats& s2 = st.Render();
+  EXPECT_EQ(s2.drawCalls - s2.postDrawCalls, 2);
 }
 
 TEST(RenderUpdates, DynamicMeshesAndTexturesChangeInPlace) {
@@ -248,7 +249,8 @@ TEST(RenderGuards, BrokenMeshesAndAMissingCameraDoNotFail) {
   bad->RecalculateBounds();
   st.Show(bad, st.Flat({1, 1, 1}), Vec3(0.0f));
   st.Show(Assets::NewMesh("Empty"), st.Flat({1, 1, 1}), Vec3(0.0f));
-  EXPECT_EQ(st.Render().drawCalls, 0);
+  const RenderStats& s = st.Render();
+  EXPECT_EQ(s.drawCalls - s.postDrawCalls, 0);
   st.camera->enabled = false;
   st.Render();
   EXPECT_EQ(st.Lit(), 0);

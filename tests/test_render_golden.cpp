@@ -143,3 +143,53 @@ TEST(RenderGolden, FixedSceneMatchesTheBlessedImage) {
   RenderSettings::fogStart = fogStart;
   RenderSettings::fogEnd = fogEnd;
 }
+
+// A lost context (a browser tab whose GPU went away): the renderer forgets its objects, a new
+// context comes, and the next frame builds everything again from the CPU side (meshes, the
+// painted texture that was not kept readable, the font atlas, the targets) to the same picture.
+TEST(RenderGolden, ALostContextRebuildsTheSamePicture) {
+  const Color ambient = RenderSettings::ambient, fog = RenderSettings::fogColor;
+  const float fogStart = RenderSettings::fogStart, fogEnd = RenderSettings::fogEnd;
+  {
+    RenderStage st(kW, kH);
+    REQUIRE_STAGE(st);
+    std::unique_ptr<Font> font = Font::Load(std::string(NIMBO_FONT_DIR) + "/DejaVuSans-Bold.ttf", "Rebuilt");
+    ASSERT_TRUE(font);
+    BuildScene(st, font.get());
+    Texture* painted = Assets::NewTexture("Painted", 4, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) painted->SetPixel(x, y, 255, static_cast<uint8_t>(60 * x), 40, 255);
+    painted->Apply(false);
+    Material* m = st.Flat({1, 1, 1}, false);
+    m->mainTexture = painted;
+    st.Show(TrackSpawner::MeshBuilder::CreateCube(), m, {-0.6f, 2.2f, 3}, Vec3(0.8f));
+    st.Render();
+    const std::vector<uint8_t> before = st.pixels;
+
+    st.renderer->DropGpuResources();
+    {
+      OffscreenGL fresh;
+      ASSERT_TRUE(fresh.Create(kW, kH));
+      ASSERT_TRUE(st.renderer->Init());
+      fresh.Bind();
+      st.renderer->Render(*st.scene, kW, kH);
+      std::vector<uint8_t> after;
+      fresh.Read(after);
+      ASSERT_EQ(after.size(), before.size());
+      int differ = 0;
+      for (size_t i = 0; i < after.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(int(after[i + c]) - int(before[i + c])) > 2) {
+            ++differ;
+            break;
+          }
+      EXPECT_EQ(differ, 0) << "pixels that came out otherwise after the rebuild";
+      // The fresh context goes first; the renderer must not touch its names afterwards.
+      st.renderer->DropGpuResources();
+    }
+  }
+  RenderSettings::ambient = ambient;
+  RenderSettings::fogColor = fog;
+  RenderSettings::fogStart = fogStart;
+  RenderSettings::fogEnd = fogEnd;
+}

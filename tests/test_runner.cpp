@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "camera_fx/CameraFollow.h"
+#include "platform/headless/input_script.h"
 #include "world.h"
 
 namespace {
@@ -246,6 +247,76 @@ TEST(RunnerGestures, ADownwardSwipeOnTheGroundConsumesThePress) {
   t->Move(start + Vec2(200, 0));
   w.Step();
   EXPECT_EQ(w.p().lane, 1);
+}
+
+TEST(RunnerGestures, AFlickInsideOneFrameStillActs) {
+  // Script pixels are top-left based: an upward flick lowers y.
+  struct Case {
+    const char* name;
+    const char* script;
+    int lane;
+    bool jumped;
+  } cases[] = {
+      {"Right", "5 touch down 540 900\n5 touch move 600 900\n5 touch move 700 905\n5 touch up 700 905\n", 1, false},
+      {"LeftWithTheMouse", "5 mouse down 540 900\n5 mouse move 400 890\n5 mouse up 400 890\n", -1, false},
+      {"Up", "5 touch down 540 900\n5 touch move 545 780\n5 touch up 545 780\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunWorld w;
+    Screen::SetSize(1080, 1920);
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(c.script, error)) << error;
+    bool jumped = false;
+    for (int f = 0; f < 10; ++f) {
+      script.Apply(f);
+      w.Step();
+      jumped = jumped || !w.p().Grounded();
+    }
+    EXPECT_EQ(w.p().lane, c.lane);
+    EXPECT_EQ(jumped, c.jumped);
+    EXPECT_FALSE(w.p().pressing);
+  }
+}
+
+TEST(RunnerGestures, QuickFlicksAtTwentyFramesASecondAllCount) {
+  // Six flicks of 80 ms, right and left in turn, with the finger read at 20 fps; the events
+  // arrive in between frames, as a browser delivers them. Each flick travels in its first
+  // 40 ms, so its press and its whole travel reach the same frame and its lift the next.
+  RunWorld w;
+  Screen::SetSize(1170, 2532);
+  Touchscreen& t = *Touchscreen::current();
+  struct Timed {
+    double at;
+    char kind;
+    Vec2 pos;
+  };
+  std::vector<Timed> events;
+  for (int i = 0; i < 6; ++i) {
+    double t0 = 0.052 + i * 0.4;
+    float dir = i % 2 == 0 ? 1.0f : -1.0f;
+    Vec2 a{585, 1200};
+    events.push_back({t0, 'd', a});
+    for (int k = 1; k <= 4; ++k) events.push_back({t0 + k * 0.01, 'm', a + Vec2(dir * 45.0f * k, 3.0f * k)});
+    events.push_back({t0 + 0.08, 'u', a + Vec2(dir * 180.0f, 12.0f)});
+  }
+  int changes = 0, lane = w.p().lane;
+  size_t next = 0;
+  for (int f = 1; f <= 60; ++f) {
+    double now = f * 0.05;
+    for (; next < events.size() && events[next].at < now; ++next) {
+      const Timed& e = events[next];
+      if (e.kind == 'd') t.Begin(e.pos);
+      else if (e.kind == 'm') t.Move(e.pos);
+      else t.End(e.pos);
+    }
+    w.Step(1, 0.05f);
+    if (w.p().lane != lane) ++changes;
+    lane = w.p().lane;
+  }
+  EXPECT_EQ(changes, 6);
+  EXPECT_EQ(w.p().lane, 0);
 }
 
 TEST(RunnerGestures, NoInputOrMotionOutsidePlaying) {

@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"NegativeBeyondInt32", R"({"best":-3000000000})", {}},
                       StoredCase{"Garbage10MB", Garbage(10 * 1024 * 1024), {}}, StoredCase{"Array", R"([1,2,3])", {}},
                       StoredCase{"Null", "null", {}},
+                      StoredCase{"NegativeCount", R"({"best":40,"runs":-1})", {}},
+                      StoredCase{"DeeplyNested", "{\"best\":" + std::string(100000, '[') + std::string(100000, ']') + "}", {}},
+                      StoredCase{"CountsAtTheTop", R"({"totalBatteries":2147483647,"runs":2147483647})",
+                                 SaveData{0, 2147483647, 2147483647, 0, false, false}},
                       StoredCase{"Full", R"({"best":5,"totalBatteries":6,"runs":7,"bestCombo":8,"tutorialDone":true,"muted":false})",
                                  SaveData{5, 6, 7, 8, true, false}}),
     [](const auto& info) { return std::string(info.param.name); });

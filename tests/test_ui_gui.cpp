@@ -275,9 +275,12 @@ TEST_F(GuiTest, ButtonStatesAndTheHitAreaFollowTheMatrix) {
   mouse.Up(BottomLeft(outside));
   pass();
   EXPECT_FALSE(clicked);
-  // Down and up between two passes still clicks.
+  // Down and up between two passes still clicks: the press shows in one pass, the lift
+  // waits for the next.
   mouse.Down(BottomLeft(inside));
   mouse.Up(BottomLeft(inside));
+  EXPECT_EQ(pass().state, GuiControlState::Active);
+  EXPECT_FALSE(clicked);
   pass();
   EXPECT_TRUE(clicked);
 }

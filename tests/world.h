@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/physics.h"
+#include "platform/portal.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -38,6 +39,7 @@ inline void ResetGlobals() {
   Log::quiet = true;
   Log::Captured().clear();
   Random::Seed(12345);
+  Portal::SetHost(nullptr);
 }
 
 struct World {

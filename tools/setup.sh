@@ -4,7 +4,7 @@
 set -euo pipefail
 want=${1:-test}
 pkgs=(cmake ninja-build g++ pkgconf libsdl2-dev libstb-dev libglm-dev nlohmann-json3-dev libgles-dev libegl-dev
-      libgl1-mesa-dri fonts-dejavu-core)
+      libgl1-mesa-dri fonts-dejavu-core fonts-manrope fonts-jetbrains-mono)
 if [ "$want" = test ] || [ "$want" = web ]; then
   pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils)
 fi

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Cuts Debian's DejaVu fonts down to the characters the game can show (CHARSET, one line of
-# UTF-8 from tools/charset.sh), so the page downloads a fraction of the full faces. The atlas
-# still grows for anything else; a character outside the list draws as the empty box.
+# Cuts the game's fonts down to the characters the game can show (CHARSET, one line of UTF-8
+# from tools/charset.sh), so the page downloads a fraction of the full faces. The atlas still
+# grows for anything else; a character outside the list draws as the empty box.
 # Usage: subset-fonts.sh OUTDIR CHARSET
+#
+# The faces (Debian's packages: fonts-manrope, fonts-jetbrains-mono): the interface's regular
+# and bold, and the monospace face of the world's code texts. The game looks for these file
+# names in its font folder; one it cannot find falls back to DejaVu.
 set -euo pipefail
 out=$1
 charset=$2
-src=${NIMBO_FONT_DIR:-/usr/share/fonts/truetype/dejavu}
+src=${NIMBO_FONT_ROOT:-/usr/share/fonts/truetype}
+faces=(
+  manrope/Manrope-SemiBold.ttf
+  manrope/Manrope-ExtraBold.ttf
+  jetbrains-mono/JetBrainsMono-Bold.ttf
+)
 mkdir -p "$out"
-for face in DejaVuSans DejaVuSans-Bold; do
-  if [ ! -s "$out/$face.ttf" ] || [ "$src/$face.ttf" -nt "$out/$face.ttf" ] || [ "$charset" -nt "$out/$face.ttf" ]; then
-    pyftsubset "$src/$face.ttf" --text-file="$charset" --output-file="$out/$face.ttf" --layout-features='kern' --no-hinting
+for face in "${faces[@]}"; do
+  from="$src/$face"
+  to="$out/$(basename "$face")"
+  if [ ! -s "$from" ]; then
+    echo "subset-fonts: $from is missing (tools/setup.sh web installs it)" >&2
+    exit 1
   fi
+  if [ ! -s "$to" ] || [ "$from" -nt "$to" ] || [ "$0" -nt "$to" ] || [ "$charset" -nt "$to" ]; then
+    pyftsubset "$from" --text-file="$charset" --output-file="$to" --layout-features='kern' --no-hinting
+  fi
+done
+# Faces of an earlier list would still be packed into the page.
+for f in "$out"/*.ttf; do
+  keep=0
+  for face in "${faces[@]}"; do [ "$(basename "$face")" = "$(basename "$f")" ] && keep=1; done
+  [ "$keep" = 1 ] || rm -f "$f"
 done

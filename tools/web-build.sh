@@ -27,6 +27,7 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DNIMBO_TESTS=OFF -DN
   -DNIMBO_WEB_CLOSURE=$closure >/dev/null
 cmake --build build-web --target nimbo_web -j"$(nproc)"
 cp web/index.html build-web/index.html
+cp web/portal.html build-web/portal.html
 
 for f in build-web/index.html build-web/nimbo.js build-web/nimbo.wasm build-web/nimbo.data; do
   [ -f "$f" ] || continue

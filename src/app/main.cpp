@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         h.audio = &capture;
       }
       int64_t ran = RunHeadless(scene, h);
+      if (h.audio && !capture.Close()) return 1;  // it said why
       // The session's summary goes to standard error, so standard output stays one line a run.
       std::fprintf(stderr, "{\"frames\":%lld,\"state\":\"%s\",\"runs\":%d,\"menuMs\":%.1f}\n", static_cast<long long>(ran),
                    GameStateName(world.game->State), runIndex, menuMs);
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
       s.frames = opt.frames >= 0 ? opt.frames : 180;
       s.script = sp;
       s.file = opt.screenshotFile;
+      s.renderScale = opt.renderScale > 0 ? opt.renderScale : 1.0f;
       return RunScreenshot(scene, s);
     }
     default: {
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
       w.script = sp;
       w.frames = opt.frames;
       w.prepare = build;
+      w.renderScale = opt.renderScale;
       return RunWindow(scene, w);
     }
   }

@@ -1,13 +1,39 @@
 #include "app/options.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+// Plain decimal only: no sign unless `negative` is allowed, no spaces, nothing after the
+// digits, and nothing beyond what the type holds (strtoll would quietly give its limit).
 bool ToInt(const char* s, long long& out) {
-  if (!s || !*s) return false;
+  if (!s || !((*s >= '0' && *s <= '9') || (*s == '-' && s[1] >= '0' && s[1] <= '9'))) return false;
   char* end = nullptr;
+  errno = 0;
   out = std::strtoll(s, &end, 10);
-  return end && *end == '\0';
+  return errno == 0 && end && *end == '\0';
+}
+
+bool ToUnsigned(const char* s, unsigned long long& out) {
+  if (!s || !(*s >= '0' && *s <= '9')) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoull(s, &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+// "WxH" and nothing else.
+bool ToSize(const char* s, int& w, int& h) {
+  const char* x = s ? std::strchr(s, 'x') : nullptr;
+  if (!x) return false;
+  std::string ws(s, x);
+  long long a = 0, b = 0;
+  if (!ToInt(ws.c_str(), a) || !ToInt(x + 1, b)) return false;
+  if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+  w = static_cast<int>(a);
+  h = static_cast<int>(b);
+  return true;
 }
 }  // namespace
 
@@ -29,6 +55,8 @@ const char* UsageText() {
          "  --data-dir DIR            where the save lives (default $XDG_DATA_HOME/nimbo)\n"
          "  --lang CODE               the system language the game sees (ru, en, ...)\n"
          "  --mobile                  behave as a mobile platform\n"
+         "  --render-scale S          draw the 3D scene at S (0.1 to 1) of the window's size;\n"
+         "                            by default it follows the frame rate (screenshots: 1)\n"
          "  --font-dir DIR            where DejaVuSans.ttf lives\n"
          "  --help, --version\n";
 }
@@ -64,24 +92,29 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       const char* v = value("a number");
       if (!v) return false;
       if (!ToInt(v, n) || n < 0) {
-        error = "--frames needs a whole number >= 0";
+        error = "--frames needs a whole number from 0 to 9223372036854775807, not '" + std::string(v) + "'";
         return false;
       }
       o.frames = n;
     } else if (a == "--seed") {
       const char* v = value("a number");
       if (!v) return false;
-      if (!ToInt(v, n)) {
-        error = "--seed needs a whole number";
+      // Any 64-bit pattern: 0 to 2^64 - 1, or a negative number down to -2^63.
+      unsigned long long u = 0;
+      if (ToUnsigned(v, u)) {
+        o.seed = u;
+      } else if (v[0] == '-' && ToInt(v, n)) {
+        o.seed = static_cast<uint64_t>(n);
+      } else {
+        error = "--seed needs a whole number that fits in 64 bits, not '" + std::string(v) + "'";
         return false;
       }
-      o.seed = static_cast<uint64_t>(n);
     } else if (a == "--size") {
       const char* v = value("WxH");
       if (!v) return false;
       int w = 0, h = 0;
-      if (std::sscanf(v, "%dx%d", &w, &h) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
-        error = "--size needs WxH, for example 1280x720";
+      if (!ToSize(v, w, h)) {
+        error = "--size needs WxH from 16x16 to 8192x8192, for example 1280x720, not '" + std::string(v) + "'";
         return false;
       }
       o.width = w;
@@ -106,6 +139,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       const char* v = value("a folder");
       if (!v) return false;
       o.fontDir = v;
+    } else if (a == "--render-scale") {
+      const char* v = value("a scale from 0.1 to 1");
+      if (!v) return false;
+      char* end = nullptr;
+      float s = std::strtof(v, &end);
+      if (!end || *end != '\0' || !(s >= 0.1f && s <= 1.0f)) {
+        error = "--render-scale needs a scale from 0.1 to 1, for example 0.75";
+        return false;
+      }
+      o.renderScale = s;
     } else if (a == "--mobile") {
       o.mobile = true;
     } else if (a == "--autoplay") {

@@ -18,6 +18,7 @@ struct AppOptions {
   std::string exportDir;
   std::string fontDir;
   std::string captureAudio;  // headless: the raw float file the mixed audio goes to
+  float renderScale = 0.0f;  // the 3D passes' scale; 0: adaptive (window), 1 (screenshot)
 };
 
 // False with a message when the arguments cannot be read.

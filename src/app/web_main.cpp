@@ -9,11 +9,13 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/loop.h"
+#include "platform/portal.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/web/web_backend.h"
+#include "platform/web/web_portal.h"
 #include "scene/NimboScene.h"
 
 EM_JS(int, nimbo_is_mobile, (), {
@@ -36,6 +38,8 @@ int main() {
   Host::SetLanguage(code.substr(0, code.find_first_of("-_")));
   Random::Seed(std::random_device{}());
   Prefs::SetBackend(MakeLocalStoragePrefs());
+  // A page that hosts the game through a portal adapter makes the bridge online.
+  Portal::SetHost(FindPagePortal());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
   // The page shows its first frame before the music is made (in slices of the frames after).

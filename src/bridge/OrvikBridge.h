@@ -1,12 +1,15 @@
 #pragma once
-// The one class that talks to the games portal. This is the offline variant: every request is
-// answered at once and locally (advertisements complete, a rewarded one is always granted,
-// storage is the preferences store), but the callback contract is the online one, so the game
-// works the same whether answers come at once or later.
+// The one class that talks to the games portal. When the page hosts the game through a portal
+// adapter (platform/portal.h), requests go to it and the answers come back later through the
+// host callbacks below. Without one the bridge is offline: every request is answered at once and
+// locally (advertisements complete, a rewarded one is always granted, storage is the
+// preferences store). Both keep one contract: each request is answered at most once, a late or
+// repeated callback does nothing, and a new request replaces an unanswered one.
 #include <functional>
 #include <string>
 
 #include "platform/event.h"
+#include "platform/portal.h"
 #include "platform/scene.h"
 
 class OrvikBridge : public Component {
@@ -46,16 +49,27 @@ class OrvikBridge : public Component {
   // The operating system paused or resumed the application.
   void OnApplicationPause(bool paused) override;
   void Awake() override;
+  // Counts down an advertisement that has not been answered.
+  void Update() override;
 
   // Tests: counts of the gameplay markers.
   int gameplayStarts = 0, gameplayStops = 0;
-  // Off for a host that answers later: requests then wait for the host callbacks.
+  // Off for a host that answers later: requests then wait for the host callbacks. A page's
+  // portal host makes the bridge online whatever this says.
   bool offline = true;
+  // An advertisement still unanswered: real seconds waited, and whether it has opened.
+  float AdWaited() const { return adWaited; }
 
  private:
   static void SetFlag(bool& flag, bool value);
+  // True when the page's host took the request; its answer then comes later.
+  static bool ToHost(PortalRequest request, const std::string& text = {});
+  void StartAdWait();
+  void GiveUpOnAd();
   std::function<void(std::string)> onReady;
   std::function<void(std::string)> onLoaded;
   std::function<void()> onAdDone;
   std::function<void(bool)> onRewardDone;
+  float adWaited = 0.0f;
+  bool adSeenOpen = false;
 };

@@ -91,6 +91,12 @@ void CameraFollow::LateUpdate() {
 
   kickFov *= 1.0f - ExpFactor(6.0f, u);
   if (cam) {
+    // Whatever comes between the lens and the cat (a token of the game-over pose, the BUG
+    // the camera flies through after a forgiven hit) dissolves instead of filling the screen.
+    cam->fadeSubject = Vec3(t.x, t.y + 0.4f, t.z);
+    cam->fadeRadius = 0.7f;
+    cam->fadeMargin = 0.9f;
+    cam->fadeNear = 1.6f;
     // Wider with speed and kicked by events; a little narrower on the game-over pose.
     float base = portrait ? 74.0f : 60.0f;
     float boost = playing ? s01 * fovBoost : 0.0f;

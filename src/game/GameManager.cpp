@@ -9,6 +9,7 @@
 #include "interface/Loc.h"
 #include "platform/audio.h"
 #include "platform/host.h"
+#include "platform/prefs.h"
 #include "platform/time.h"
 #include "runner/InputHelper.h"
 #include "runner/PlayerController.h"
@@ -56,6 +57,9 @@ void GameManager::Awake() {
     b->Add<OrvikBridge>();
   }
   pauseTicket = OrvikBridge::PauseChanged().Subscribe([this](bool p) { OnExternalPause(p); });
+  // Only a text that reads as a record counts as a whole save: a damaged one then gives way
+  // to the newest whole copy on disk, and is never rotated over it.
+  Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& text) { return SaveData::FromJson(text).has_value(); });
 }
 
 void GameManager::Start() {
@@ -70,6 +74,7 @@ void GameManager::OnLanguage(const std::string& lang) {
 void GameManager::OnLoaded(const std::string& text) {
   if (!text.empty()) {
     auto read = SaveData::FromJson(text);
+    if (!read) Log::WarnOnce("save-record", "the saved record does not read and no older copy does; starting from a fresh record");
     Data = read ? *read : SaveData{};
   }
   Audio::SetVolume(Data.muted ? 0.0f : 1.0f);
@@ -98,7 +103,11 @@ float GameManager::Speed01() const {
   return Clamp01((Speed() - baseSpeed) / (maxSpeed - baseSpeed));
 }
 
-int32_t GameManager::Score() const { return bonusScore + static_cast<int32_t>(std::floor(Distance)); }
+int32_t GameManager::Score() const {
+  // Both parts are finite and non-negative in play; the sum stops at the largest int32.
+  double lines = std::floor(std::min(static_cast<double>(Distance), 2147483647.0));
+  return SaturatingAdd(bonusScore, static_cast<int64_t>(std::max(0.0, lines)));
+}
 
 std::string_view GameManager::HintKey() const {
   if (State != GameState::Playing) return {};
@@ -143,9 +152,9 @@ void GameManager::EndRun(bool depleted) {
   dyingTimer = depleted ? 0.9f : 0.8f;
   OrvikBridge::I->GameplayStop();
   player->OnCrash(depleted);
-  Data.totalBatteries += Batteries - bankedBatteries;
+  Data.totalBatteries = SaturatingAdd(Data.totalBatteries, static_cast<int64_t>(Batteries) - bankedBatteries);
   bankedBatteries = Batteries;
-  Data.runs += 1;
+  Data.runs = SaturatingAdd(Data.runs, 1);
   Data.bestCombo = std::max(Data.bestCombo, BestComboRun);
   if (Score() > Data.best) {
     Data.best = Score();
@@ -235,12 +244,12 @@ void GameManager::Update() {
 
 void GameManager::CollectBattery(const Vec3& at) {
   if (State != GameState::Playing) return;
-  Batteries += 1;
+  Batteries = SaturatingAdd(Batteries, 1);
   if (Time::time() - LastTokenTime <= comboWindow) Combo = std::min(Combo + 1, 99);
   else Combo = 1;
   LastTokenTime = Time::time();
   BestComboRun = std::max(BestComboRun, Combo);
-  bonusScore += tokenScore * std::min(Combo, 10);
+  bonusScore = SaturatingAdd(bonusScore, static_cast<int64_t>(tokenScore) * std::min(Combo, 10));
   Energy = std::min(maxEnergy, Energy + batteryEnergy);
   AudioFx::PlayCoin(Combo);
   if (fx) fx->TokenPop(at, Combo);
@@ -248,7 +257,7 @@ void GameManager::CollectBattery(const Vec3& at) {
 
 void GameManager::NearMiss(const Vec3& at) {
   if (State != GameState::Playing) return;
-  bonusScore += nearMissScore;
+  bonusScore = SaturatingAdd(bonusScore, nearMissScore);
   Energy = std::min(maxEnergy, Energy + 2.0f);
   AudioFx::Play("nearmiss", 0.5f);
   if (fx) fx->NearMiss(at);
@@ -259,7 +268,7 @@ void GameManager::NearMiss(const Vec3& at) {
 
 void GameManager::PerfectJump(const Vec3& at) {
   if (State != GameState::Playing) return;
-  bonusScore += perfectJumpScore;
+  bonusScore = SaturatingAdd(bonusScore, perfectJumpScore);
   AudioFx::Play("perfect", 0.45f);
   if (fx) fx->NearMiss(at);
   Loc::FormatTo(eventText, Loc::T("perfect"), perfectJumpScore);

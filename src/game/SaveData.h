@@ -1,6 +1,7 @@
 #pragma once
 // The persisted progress record. Its stored form is compact JSON with the keys in field order.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,17 @@ struct SaveData {
 
   std::string ToJson() const;
   // Any JSON object: keys matched by field name, missing keys keep their defaults, unknown
-  // keys are ignored. Nothing when the text is not an object or a field has the wrong type or
-  // a number that does not fit.
+  // keys are ignored. Nothing when the text is not an object or a field has the wrong type, a
+  // number that does not fit, or a negative count: the game never writes one, so such a
+  // record is damaged, and an older whole copy wins over it.
   static std::optional<SaveData> FromJson(const std::string& text);
   bool operator==(const SaveData&) const = default;
 };
+
+// Counters stop at the largest int32 instead of wrapping round to a negative number.
+inline int32_t SaturatingAdd(int32_t a, int64_t b) {
+  int64_t s = static_cast<int64_t>(a) + b;
+  if (s > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (s < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(s);
+}

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/render.h"
 #include "platform/time.h"
+#include "runner/InputHelper.h"
 
 namespace {
 // Keys as strings made once, so drawing a screen builds no text.
@@ -21,6 +22,10 @@ const std::string kPauseGlyph = "II", kNoText;
 const std::string kBrand = Loc::Brand;
 
 constexpr Color kWhite = Color::White();
+// The game-over panel's heights, with and without the revive button.
+constexpr float kPanelTall = 642.0f, kPanelShort = 534.0f;
+// Near the palette's ink, a little see-through so the world still shows as a dark glow.
+constexpr Color kHalo = Color(0.01f, 0.015f, 0.05f, 0.88f);
 constexpr Color kMenuGrey{0.7f, 0.74f, 0.85f, 1.0f};
 
 Rect Offset(const Rect& r, float d) { return {r.x + d, r.y + d, r.width, r.height}; }
@@ -101,8 +106,11 @@ void UIManager::WarmGlyphs() {
   warmFont = font;
   warmKey = key;
   const std::string& all = Loc::AllTexts();
-  for (const GuiStyle* st : {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt})
-    font->RequestCharacters(all, Gui::PixelSize(st->fontSize), st->bold);
+  for (const GuiStyle* st : {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt}) {
+    const int px = Gui::PixelSize(st->fontSize);
+    font->RequestCharacters(all, px, st->bold);
+    if (st->halo.a > 0.0f) font->RequestHalos(all.data(), all.size(), px, st->bold);
+  }
 }
 
 void UIManager::OnGUI() {
@@ -113,6 +121,9 @@ void UIManager::OnGUI() {
   EnsureStyles();
   UpdateFrame();
   WarmGlyphs();
+  if (gm->State == GameState::Dying && seenState != GameState::Dying) crashAt = Time::unscaledTime();
+  seenState = gm->State;
+  keys = ReadScreenKeys(gm->State);
   switch (gm->State) {
     case GameState::Loading:
       Gui::Label(Rect(0, 0, W, H), Loc::T(kLoading), textSt);
@@ -141,6 +152,31 @@ void UIManager::OnGUI() {
   Gui::Label(Rect(0, H - 44 - insetB, W - 18 - insetR, 36), kBrand, cornerSt);
 }
 
+// Pressed in the GUI pass, after the frame's movement, as a click is: a Space that starts a
+// run from the menu is not also the run's first jump.
+UIManager::ScreenKeys UIManager::ReadScreenKeys(GameState state) {
+  ScreenKeys k;
+  switch (state) {
+    case GameState::Menu:
+      // Nothing else to do on the menu, so the jump keys start a run too.
+      k.main = InputHelper::ConfirmPressed() || InputHelper::JumpPressed();
+      break;
+    case GameState::Paused:
+      // Escape is the pause key here, and the game has already resumed on it.
+      k.main = InputHelper::ConfirmPressed();
+      k.second = !k.main && InputHelper::BackPressed() && !InputHelper::PausePressed();
+      break;
+    case GameState::GameOver:
+      if (Time::unscaledTime() - crashAt < kCrashKeyGuard) break;
+      k.main = InputHelper::ConfirmPressed();
+      k.second = !k.main && InputHelper::BackPressed();
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
 void UIManager::EnsureStyles() {
   if (stylesBuilt) return;
   white = Texture::White();
@@ -153,7 +189,11 @@ void UIManager::EnsureStyles() {
   pill = RoundTex(32, 11, 1.0f);
 
   const GuiSkin& skin = Gui::skin();
-  titleSt = skin.label;
+  // Every text over the world wears a dark halo, so it reads whatever passes behind it: a
+  // lit billboard, the moon, the cat. Buttons carry their own backgrounds and need none.
+  GuiStyle label = skin.label;
+  label.halo = kHalo;
+  titleSt = label;
   titleSt.fontSize = 72;
   titleSt.bold = true;
   titleSt.alignment = TextAnchor::MiddleCenter;
@@ -164,7 +204,7 @@ void UIManager::EnsureStyles() {
   brandSt.fontSize = 34;
   brandSt.normal.textColor = Orange;
 
-  textSt = skin.label;
+  textSt = label;
   textSt.fontSize = 30;
   textSt.alignment = TextAnchor::MiddleCenter;
   textSt.wordWrap = true;
@@ -174,7 +214,7 @@ void UIManager::EnsureStyles() {
   smallSt.fontSize = 24;
   smallSt.normal.textColor = Color(0.78f, 0.82f, 0.92f, 1);
 
-  hudSt = skin.label;
+  hudSt = label;
   hudSt.fontSize = 30;
   hudSt.bold = true;
   hudSt.alignment = TextAnchor::MiddleLeft;
@@ -260,7 +300,8 @@ void UIManager::DrawMenu(GameManager& gm) {
   float yb = 0.66f * H;
   int best = gm.Data.best;
   if (best >= 1) Shadowed(Rect(0, yb - 52, W, 44), bestText.Get(best, kBest), textSt, 2);
-  if (Button(Rect((W - 460) / 2, yb, 460, 100), Loc::T(kPlay), Green, 1.0f + 0.035f * std::sin(4.0f * now))) {
+  if (Button(Rect((W - 460) / 2, yb, 460, 100), Loc::T(kPlay), Green, 1.0f + 0.035f * std::sin(4.0f * now)) || keys.main) {
+    keys = {};
     AudioFx::Play("click", 0.5f);
     gm.StartRun();
   }
@@ -391,14 +432,23 @@ void UIManager::DrawPause(GameManager& gm) {
   Dim(0.6f);
   float y = 0.26f * H;
   Shadowed(Rect(0, y, W, 90), Loc::T(kPaused), titleSt, 4);
-  if (Button(Rect((W - 440) / 2, y + 130, 440, 96), Loc::T(kResume), Green, 1.0f)) gm.SetPaused(false);
-  if (Button(Rect((W - 440) / 2, y + 246, 440, 96), Loc::T(kMenu), kMenuGrey, 1.0f)) gm.GoToMenu();
+  if (Button(Rect((W - 440) / 2, y + 130, 440, 96), Loc::T(kResume), Green, 1.0f) || keys.main) {
+    keys = {};
+    gm.SetPaused(false);
+  }
+  if (Button(Rect((W - 440) / 2, y + 246, 440, 96), Loc::T(kMenu), kMenuGrey, 1.0f) || keys.second) {
+    keys = {};
+    gm.GoToMenu();
+  }
   SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));
 }
 
 UIManager::PanelFit UIManager::FitGameOverPanel(float frameH, bool revived) {
   PanelFit f;
-  f.ph = revived ? 500.0f : 610.0f;
+  // Tall enough for its buttons: the menu button ends 620 below the top with the revive
+  // button and 512 without, and the panel ends as far below it as the title starts below the
+  // top (22). Every rectangle inside keeps its place.
+  f.ph = revived ? kPanelShort : kPanelTall;
   f.k = std::min(1.0f, (frameH - 32) / f.ph);
   f.y0 = f.k < 1.0f ? (frameH - f.ph) / 2 : std::max(20.0f, (frameH - f.ph) / 2);
   return f;
@@ -458,14 +508,21 @@ void UIManager::DrawGameOver(GameManager& gm) {
   float bx = x + (pw - bw) / 2;
   float by = y + 152;
   if (!gm.Revived) {
-    if (Button(Rect(bx, by, bw, 92), Loc::T(kRevive), Orange, 1.0f + 0.03f * std::sin(5.0f * now))) gm.Revive();
+    if (Button(Rect(bx, by, bw, 92), Loc::T(kRevive), Orange, 1.0f + 0.03f * std::sin(5.0f * now))) {
+      keys = {};
+      gm.Revive();
+    }
     by += 108;
   }
-  if (Button(Rect(bx, by, bw, 92), Loc::T(kAgain), Green, 1.0f)) {
+  if (Button(Rect(bx, by, bw, 92), Loc::T(kAgain), Green, 1.0f) || keys.main) {
+    keys = {};
     AudioFx::Play("click", 0.5f);
     gm.Restart();
   }
-  if (Button(Rect(bx, by + 108, bw, 80), Loc::T(kMenu), kMenuGrey, 1.0f)) gm.GoToMenu();
+  if (Button(Rect(bx, by + 108, bw, 80), Loc::T(kMenu), kMenuGrey, 1.0f) || keys.second) {
+    keys = {};
+    gm.GoToMenu();
+  }
 
   Gui::matrix = keep;
   SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));
@@ -475,9 +532,13 @@ void UIManager::DrawGameOver(GameManager& gm) {
 
 void UIManager::Shadowed(const Rect& r, const std::string& text, GuiStyle& st, float offset) {
   Color c = st.normal.textColor;
+  // The halo rings the text itself; its shadow goes without.
+  Color halo = st.halo;
   st.normal.textColor = Color(0, 0, 0, 0.55f * c.a);
+  st.halo = Color::Clear();
   Gui::Label(Offset(r, offset), text, st);
   st.normal.textColor = c;
+  st.halo = halo;
   Gui::Label(r, text, st);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/GameState.h"
 #include "platform/gui.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -131,6 +132,16 @@ class UIManager : public Component {
   static Texture* GradientTex();
   static Texture* SpeakerTex(bool on);
 
+  // The keyboard and the pads press the screens' buttons: the main one (play, resume, again)
+  // and the second one (menu). For this long after a crash they press nothing on the
+  // game-over screen, so a jump mashed as the cat hits does not start the next run.
+  static constexpr float kCrashKeyGuard = 1.0f;
+  struct ScreenKeys {
+    bool main = false, second = false;
+  };
+  ScreenKeys ReadScreenKeys(GameState state);
+  float crashAt = -10.0f;  // unscaled time the interface first saw the run dying
+
   // Hooks.
   void Awake() override;
   void Update() override;
@@ -142,4 +153,6 @@ class UIManager : public Component {
   GameManager* subscribedTo = nullptr;
   // The hint line's platform key, resolved when the hint changes.
   std::string hintKey, hintResolved;
+  GameState seenState = GameState::Loading;
+  ScreenKeys keys;
 };

@@ -39,10 +39,54 @@ struct Face {
   float Scale(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
 };
 
-uint64_t GlyphKey(uint32_t cp, int px, bool bold) {
-  return static_cast<uint64_t>(cp) | (static_cast<uint64_t>(px & 0xFFFF) << 24) | (static_cast<uint64_t>(bold) << 40);
+uint64_t GlyphKey(uint32_t cp, int px, bool bold, bool halo = false) {
+  return static_cast<uint64_t>(cp) | (static_cast<uint64_t>(px & 0xFFFF) << 24) | (static_cast<uint64_t>(bold) << 40) |
+         (static_cast<uint64_t>(halo) << 41);
+}
+
+// Squared distances along one row or column (Felzenszwalb and Huttenlocher): f holds 0 inside
+// and a large number outside; d gets the squared distance to the nearest inside sample.
+void Edt1d(const float* f, float* d, int n, int* v, float* z) {
+  auto cross = [&](int q, int p) {
+    return static_cast<float>(((static_cast<double>(f[q]) + static_cast<double>(q) * q) - (static_cast<double>(f[p]) + static_cast<double>(p) * p)) /
+                              (2.0 * (q - p)));
+  };
+  int k = 0;
+  v[0] = 0;
+  z[0] = -1e30f;
+  z[1] = 1e30f;
+  for (int q = 1; q < n; ++q) {
+    float s = cross(q, v[k]);
+    while (s <= z[k]) {
+      --k;
+      s = cross(q, v[k]);
+    }
+    ++k;
+    v[k] = q;
+    z[k] = s;
+    z[k + 1] = 1e30f;
+  }
+  k = 0;
+  for (int q = 0; q < n; ++q) {
+    while (z[k + 1] < static_cast<float>(q)) ++k;
+    const float dq = static_cast<float>(q - v[k]);
+    d[q] = dq * dq + f[v[k]];
+  }
 }
 }  // namespace
+
+void Font::HaloRadii(int px, float& solid, float& outer) {
+  // A firm dark rim about a fifteenth of an em wide, then a soft falloff as wide again: thick
+  // enough to part a letter from a lit window behind it, thin enough to keep counters open.
+  solid = std::max(1.0f, 0.065f * static_cast<float>(px));
+  outer = solid + std::max(1.5f, 0.075f * static_cast<float>(px));
+}
+
+int Font::HaloPad(int px) {
+  float solid, outer;
+  HaloRadii(px, solid, outer);
+  return static_cast<int>(std::ceil(outer)) + 1;
+}
 
 struct Font::Impl {
   Face regular, bold;
@@ -52,6 +96,7 @@ struct Font::Impl {
     uint32_t cp;
     int px;
     bool bold;
+    bool halo = false;  // the glyph's halo: its coverage spread outwards, see HaloRadii
     int glyph;          // index in the face
     int x0, y0, w, h;   // bitmap box relative to the pen, y down
     float advance;
@@ -87,8 +132,51 @@ struct Font::Impl {
     if (e.w <= 0 || e.h <= 0) return;
     const Face& f = FaceFor(e.bold);
     float sc = f.Scale(e.px);
-    stbtt_MakeGlyphBitmap(&f.info, coverage.data() + static_cast<size_t>(e.ay) * size + e.ax, e.w, e.h, size, sc, sc, e.glyph);
+    if (!e.halo) {
+      stbtt_MakeGlyphBitmap(&f.info, coverage.data() + static_cast<size_t>(e.ay) * size + e.ax, e.w, e.h, size, sc, sc, e.glyph);
+      return;
+    }
+    // The glyph itself in the middle of the padded box, then every pixel takes the larger of
+    // its own coverage and a falloff of its distance to the nearest inked pixel.
+    const int pad = Font::HaloPad(e.px), gw = e.w - 2 * pad, gh = e.h - 2 * pad;
+    const size_t n = static_cast<size_t>(e.w) * e.h;
+    scratch.assign(n, 0);
+    if (gw > 0 && gh > 0) stbtt_MakeGlyphBitmap(&f.info, scratch.data() + static_cast<size_t>(pad) * e.w + pad, gw, gh, e.w, sc, sc, e.glyph);
+    const int m = std::max(e.w, e.h);
+    dist.resize(n);
+    line.resize(static_cast<size_t>(m));
+    out.resize(static_cast<size_t>(m));
+    vIdx.resize(static_cast<size_t>(m));
+    zBuf.resize(static_cast<size_t>(m) + 1);
+    for (size_t i = 0; i < n; ++i) dist[i] = scratch[i] >= 128 ? 0.0f : 1e10f;
+    for (int x = 0; x < e.w; ++x) {
+      for (int y = 0; y < e.h; ++y) line[y] = dist[static_cast<size_t>(y) * e.w + x];
+      Edt1d(line.data(), out.data(), e.h, vIdx.data(), zBuf.data());
+      for (int y = 0; y < e.h; ++y) dist[static_cast<size_t>(y) * e.w + x] = out[y];
+    }
+    for (int y = 0; y < e.h; ++y) {
+      float* row = dist.data() + static_cast<size_t>(y) * e.w;
+      Edt1d(row, out.data(), e.w, vIdx.data(), zBuf.data());
+      std::copy(out.begin(), out.begin() + e.w, row);
+    }
+    float solid, outer;
+    Font::HaloRadii(e.px, solid, outer);
+    for (int y = 0; y < e.h; ++y) {
+      unsigned char* dst = coverage.data() + static_cast<size_t>(e.ay + y) * size + e.ax;
+      for (int x = 0; x < e.w; ++x) {
+        const size_t i = static_cast<size_t>(y) * e.w + x;
+        // Inked centres sit half a pixel inside the edge.
+        const float d = std::sqrt(dist[i]) - 0.5f;
+        const float fall = d <= solid ? 1.0f : std::max(0.0f, 1.0f - (d - solid) / (outer - solid));
+        const float a = std::max(static_cast<float>(scratch[i]) / 255.0f, fall * fall * (3.0f - 2.0f * fall));
+        dst[x] = static_cast<unsigned char>(std::lround(a * 255.0f));
+      }
+    }
   }
+  // Working buffers of the halo raster, kept between glyphs.
+  std::vector<unsigned char> scratch;
+  std::vector<float> dist, line, out, zBuf;
+  std::vector<int> vIdx;
 
   void Reset(int newSize) {
     size = newSize;
@@ -104,7 +192,7 @@ struct Font::Impl {
     order.reserve(glyphs.size());
     for (auto& [k, e] : glyphs) order.push_back(&e);
     std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
-      return a->h != b->h ? a->h > b->h : GlyphKey(a->cp, a->px, a->bold) < GlyphKey(b->cp, b->px, b->bold);
+      return a->h != b->h ? a->h > b->h : GlyphKey(a->cp, a->px, a->bold, a->halo) < GlyphKey(b->cp, b->px, b->bold, b->halo);
     });
     for (Entry* e : order)
       if (!Place(*e)) return false;
@@ -213,6 +301,12 @@ void Font::RequestCharacters(const std::string& utf8, int pixelSize, bool bold) 
 }
 
 void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold) {
+  Request(utf8, length, pixelSize, bold, false);
+}
+
+void Font::RequestHalos(const char* utf8, size_t length, int pixelSize, bool bold) { Request(utf8, length, pixelSize, bold, true); }
+
+void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bool halo) {
   if (onRequest) onRequest(utf8, length);
   if (pixelSize <= 0 || pixelSize > 1024) return;
   Impl& im = *impl_;
@@ -222,7 +316,7 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
   // Numbers are the texts that change while a screen stays up, so the first request at a size
   // brings the digits along: a score that reaches a new digit then needs no rebuild.
   static const char kDigits[] = "0123456789";
-  uint32_t sizeKey = static_cast<uint32_t>(pixelSize) | (useBold ? 1u << 16 : 0u);
+  uint32_t sizeKey = static_cast<uint32_t>(pixelSize) | (useBold ? 1u << 16 : 0u) | (halo ? 1u << 17 : 0u);
   bool newSize = std::find(im.sizesSeen.begin(), im.sizesSeen.end(), sizeKey) == im.sizesSeen.end();
   if (newSize) im.sizesSeen.push_back(sizeKey);
   const char* src = newSize ? kDigits : utf8;
@@ -237,7 +331,7 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
     }
     uint32_t cp = NextCodepoint(src, srcLength, i);
     if (cp == '\n' || cp == '\r' || cp == '\t') continue;
-    uint64_t key = GlyphKey(cp, pixelSize, useBold);
+    uint64_t key = GlyphKey(cp, pixelSize, useBold, halo);
     im.pending.push_back(key);
     if (im.glyphs.count(key)) continue;
     const Face& f = im.FaceFor(useBold);
@@ -246,6 +340,7 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
     e.cp = cp;
     e.px = pixelSize;
     e.bold = useBold;
+    e.halo = halo;
     e.glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(cp));
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&f.info, e.glyph, &adv, &lsb);
@@ -257,6 +352,13 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
     e.y0 = y0;
     e.w = std::max(0, x1 - x0);
     e.h = std::max(0, y1 - y0);
+    if (halo && e.w > 0 && e.h > 0) {
+      const int pad = HaloPad(pixelSize);
+      e.x0 -= pad;
+      e.y0 -= pad;
+      e.w += 2 * pad;
+      e.h += 2 * pad;
+    }
     if (!im.Place(e)) {
       // Grow until everything fits; at the largest size keep only this request's glyphs.
       im.glyphs.emplace(key, e);
@@ -287,9 +389,13 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
   TextureRebuilt().Invoke(this);
 }
 
-bool Font::GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const {
+bool Font::GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const { return Find(codepoint, pixelSize, bold, false, out); }
+
+bool Font::GetHalo(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const { return Find(codepoint, pixelSize, bold, true, out); }
+
+bool Font::Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& out) const {
   const Impl& im = *impl_;
-  auto it = im.glyphs.find(GlyphKey(codepoint, pixelSize, bold && im.bold.ok));
+  auto it = im.glyphs.find(GlyphKey(codepoint, pixelSize, bold && im.bold.ok, halo));
   if (it == im.glyphs.end()) return false;
   const Impl::Entry& e = it->second;
   float inv = 1.0f / static_cast<float>(im.size);

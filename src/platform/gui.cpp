@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/host.h"
 #include "platform/input.h"
@@ -285,9 +286,226 @@ int VAlign(TextAnchor a) {
   }
 }
 
-// Lays the text out in pixel space inside the rectangle and emits its glyphs.
-void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const Color& color, int& pixelSizeOut) {
+// ---- Laid-out texts, kept ----
+//
+// A label is drawn every frame, often two or three times (its shadow, its halo), and most
+// texts stay the same for many frames, so each text is laid out once per font, size and box
+// and kept: where its lines break, each glyph's place on its line after kerning, and the
+// glyphs' atlas coordinates. The atlas announces every change by its rebuild count, and a
+// layout made before the last rebuild is made again.
+//
+// Everything lives in pools reserved once; when one runs out, the whole cache starts over,
+// so no frame allocates. Numbers that change (the distance, the score) take a new entry each
+// time they change and are reused until the next change.
+struct LaidGlyph {
+  float x = 0, hx = 0;  // the quad's left edge on its line, pixels from the line's start (glyph, halo)
+  uint16_t line = 0;
+  bool halo = false;
+  Font::Glyph g, h;
+};
+struct LaidLine {
+  float width = 0;
+};
+struct Layout {
+  uint64_t hash = 0;
+  const Font* font = nullptr;
+  int stamp = -1;  // the font's rebuild count it was made with; -1: make again
+  int pxIn = 0, px = 0;
+  bool bold = false, wrap = false, shrink = false, halos = false;
+  int32_t boxW = 0, boxH = 0;  // the box in 1/16 pixels, where it matters
+  uint32_t textAt = 0, textLen = 0;
+  uint32_t lineAt = 0, lineCount = 0;
+  uint32_t glyphAt = 0, glyphCount = 0;
+  float lineH = 0, ascent = 0;
+};
+
+class LayoutCache {
+ public:
+  const Layout& Get(Font& font, const std::string& s, int px, bool bold, bool wrap, bool shrink, float boxW, float boxH, bool halos);
+  const LaidLine* Lines(const Layout& l) const { return lines_.data() + l.lineAt; }
+  const LaidGlyph* Glyphs(const Layout& l) const { return glyphs_.data() + l.glyphAt; }
+  void Clear() {
+    if (!slots_.empty()) Flush();
+  }
+
+ private:
+  static constexpr size_t kSlots = 2048;  // a power of two, at most half full
+  static constexpr size_t kEntries = kSlots / 2;
+  static constexpr size_t kText = 64 * 1024, kLines = 8192, kGlyphs = 32 * 1024;
+  std::vector<Layout> entries_;
+  std::vector<int32_t> slots_;
+  std::vector<char> text_;
+  std::vector<LaidLine> lines_;
+  std::vector<LaidGlyph> glyphs_;
+
+  void Init() {
+    entries_.reserve(kEntries);
+    slots_.assign(kSlots, -1);
+    text_.reserve(kText);
+    lines_.reserve(kLines);
+    glyphs_.reserve(kGlyphs);
+  }
+  void Flush() {
+    entries_.clear();
+    text_.clear();
+    lines_.clear();
+    glyphs_.clear();
+    std::fill(slots_.begin(), slots_.end(), -1);
+    ++Gui::layoutStats.flushes;
+  }
+  bool Room(size_t bytes) const {
+    return entries_.size() < kEntries && text_.size() + bytes <= kText && lines_.size() + kMaxLines <= kLines &&
+           glyphs_.size() + bytes <= kGlyphs;
+  }
+  void Build(Layout& l, Font& font, const std::string& s, float boxW, float boxH);
+};
+LayoutCache gLayouts;
+
+uint64_t LayoutHash(const Font* font, const std::string& s, int px, int flags, int32_t bw, int32_t bh) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+  const uint64_t parts[] = {reinterpret_cast<uintptr_t>(font), static_cast<uint64_t>(px), static_cast<uint64_t>(flags),
+                            static_cast<uint64_t>(static_cast<uint32_t>(bw)), static_cast<uint64_t>(static_cast<uint32_t>(bh))};
+  for (uint64_t p : parts) h = (h ^ p) * 0x9E3779B97F4A7C15ull;
+  return h;
+}
+
+const Layout& LayoutCache::Get(Font& font, const std::string& s, int px, bool bold, bool wrap, bool shrink, float boxW, float boxH,
+                               bool halos) {
+  if (slots_.empty()) Init();
+  // The box matters only to what it changes: the width to wrapping and shrinking, the height
+  // to shrinking wrapped text.
+  const int32_t bw = (wrap || shrink) ? static_cast<int32_t>(std::lround(boxW * 16.0f)) : 0;
+  const int32_t bh = (wrap && shrink) ? static_cast<int32_t>(std::lround(boxH * 16.0f)) : 0;
+  const int flags = (bold ? 1 : 0) | (wrap ? 2 : 0) | (shrink ? 4 : 0);
+  const uint64_t hash = LayoutHash(&font, s, px, flags, bw, bh);
+  size_t at = hash & (kSlots - 1);
+  for (; slots_[at] >= 0; at = (at + 1) & (kSlots - 1)) {
+    Layout& l = entries_[static_cast<size_t>(slots_[at])];
+    if (l.hash != hash || l.font != &font || l.pxIn != px || l.bold != bold || l.wrap != wrap || l.shrink != shrink || l.boxW != bw ||
+        l.boxH != bh || l.textLen != s.size() || std::memcmp(text_.data() + l.textAt, s.data(), s.size()) != 0)
+      continue;
+    if (l.stamp == font.rebuilds() && (l.halos || !halos)) {
+      ++Gui::layoutStats.hits;
+      return l;
+    }
+    // Made before the atlas changed, or without the halos now asked for: make it again.
+    if (!Room(s.size())) break;  // start over below
+    ++Gui::layoutStats.misses;
+    l.halos = l.halos || halos;
+    Build(l, font, s, boxW, boxH);
+    return l;
+  }
+  ++Gui::layoutStats.misses;
+  if (!Room(s.size())) {
+    Flush();
+    at = hash & (kSlots - 1);
+  }
+  if (s.size() > kText || s.size() > kGlyphs) {
+    // Longer than the whole cache holds: laid out in a scratch entry every time.
+    static Layout scratch;
+    scratch = Layout{};
+    scratch.font = &font;
+    scratch.pxIn = px;
+    scratch.bold = bold;
+    scratch.wrap = wrap;
+    scratch.shrink = shrink;
+    scratch.halos = halos;
+    Flush();
+    Build(scratch, font, s, boxW, boxH);
+    return scratch;
+  }
+  Layout l;
+  l.hash = hash;
+  l.font = &font;
+  l.pxIn = px;
+  l.bold = bold;
+  l.wrap = wrap;
+  l.shrink = shrink;
+  l.halos = halos;
+  l.boxW = bw;
+  l.boxH = bh;
+  l.textAt = static_cast<uint32_t>(text_.size());
+  l.textLen = static_cast<uint32_t>(s.size());
+  text_.insert(text_.end(), s.begin(), s.end());
+  slots_[at] = static_cast<int32_t>(entries_.size());
+  entries_.push_back(l);
+  Layout& e = entries_.back();
+  Build(e, font, s, boxW, boxH);
+  return e;
+}
+
+void LayoutCache::Build(Layout& l, Font& font, const std::string& text, float boxW, float boxH) {
+  const bool bold = l.bold;
+  int px = l.pxIn;
+  std::array<Line, kMaxLines> lines;
+  int n = 0;
+  // A text too big for its rectangle steps down in size until it fits: a line or a word wider
+  // than the rectangle, or wrapped lines well beyond its height. One line a little taller than
+  // its box is left alone.
+  for (int attempt = 0;; ++attempt) {
+    font.RequestCharacters(text, px, bold);
+    n = BreakLines(font, text, px, bold, l.wrap, boxW, lines);
+    if (!l.shrink || attempt >= 12 || px <= kMinFitPixels) break;
+    float widest = l.wrap ? WidestWord(font, text, px, bold) : 0.0f;
+    for (int k = 0; k < n; ++k) widest = std::max(widest, l.wrap ? 0.0f : lines[k].width);
+    float k = 1.0f;
+    if (widest > boxW + 0.5f) k = boxW / widest;
+    if (l.wrap && n > 1 && n * font.LineHeight(px) > boxH * 1.1f) k = std::min(k, 0.92f);
+    if (k >= 1.0f) break;
+    int next = std::max(kMinFitPixels, static_cast<int>(std::floor(px * k)));
+    if (next > 48) next &= ~1;
+    if (next >= px) next = px - 1;
+    px = next;
+  }
+  if (l.halos) font.RequestHalos(text.data(), text.size(), px, bold);
+  l.px = px;
+  l.lineH = font.LineHeight(px);
+  l.ascent = font.Ascent(px);
+  l.lineAt = static_cast<uint32_t>(lines_.size());
+  l.lineCount = static_cast<uint32_t>(n);
+  l.glyphAt = static_cast<uint32_t>(glyphs_.size());
+  bool complete = true;
+  for (int k = 0; k < n; ++k) {
+    const Line& ln = lines[k];
+    lines_.push_back({ln.width});
+    float pen = 0;
+    uint32_t prev = 0;
+    for (size_t i = ln.begin; i < ln.end;) {
+      uint32_t cp = Font::NextCodepoint(text, i);
+      if (cp == '\r') continue;
+      if (prev) pen += font.Kerning(prev, cp, px, bold);
+      prev = cp;
+      LaidGlyph lg;
+      if (!font.GetGlyph(cp, px, bold, lg.g)) {
+        complete = false;
+        continue;
+      }
+      if (lg.g.size.x > 0 && lg.g.size.y > 0) {
+        // Whole pixels keep the rasterised glyphs crisp.
+        lg.x = std::round(pen + lg.g.offset.x);
+        lg.line = static_cast<uint16_t>(k);
+        if (l.halos) {
+          lg.halo = font.GetHalo(cp, px, bold, lg.h);
+          complete = complete && lg.halo;
+          lg.hx = std::round(pen + lg.h.offset.x);
+        }
+        if (glyphs_.size() < glyphs_.capacity()) glyphs_.push_back(lg);
+      }
+      pen += lg.g.advance;
+    }
+  }
+  l.glyphCount = static_cast<uint32_t>(glyphs_.size()) - l.glyphAt;
+  // A glyph the atlas could not keep is asked for again the next time.
+  l.stamp = complete ? font.rebuilds() : -1;
+}
+
+// Lays the text out in pixel space inside the rectangle and emits its glyphs, after their
+// halos when the style has one.
+void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const Color& color, int& pixelSizeOut, uint32_t& glyphVertex,
+              uint32_t& glyphVertexCount) {
   pixelSizeOut = 0;
+  glyphVertex = glyphVertexCount = 0;
   if (text.empty()) return;
   Font* font = st.font ? st.font : gSkin.font;
   int size = st.fontSize > 0 ? st.fontSize : gSkin.defaultFontSize;
@@ -295,7 +513,6 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   int px = Quantize(size * MatrixScaleY() / zoom);
   pixelSizeOut = px;
   if (!font || color.a <= 0.0f) return;
-  bool bold = st.bold;
 
   // Laid out unzoomed about the rectangle's centre; the zoom goes onto the quads.
   Rect pr = ScreenRect(r);
@@ -306,61 +523,46 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   float top = mid.y - hh + st.padding.top * sy, bottom = mid.y + hh - st.padding.bottom * sy;
   auto Z = [&](float x, float y) { return Vec2(mid.x + (x - mid.x) * zoom, mid.y + (y - mid.y) * zoom); };
 
-  std::array<Line, kMaxLines> lines;
-  int n = 0;
-  // A text too big for its rectangle steps down in size until it fits: a line or a word wider
-  // than the rectangle, or wrapped lines well beyond its height. One line a little taller than
-  // its box is left alone.
-  for (int attempt = 0;; ++attempt) {
-    font->RequestCharacters(text, px, bold);
-    n = BreakLines(*font, text, px, bold, st.wordWrap, right - left, lines);
-    if (!st.shrinkToFit || attempt >= 12 || px <= kMinFitPixels) break;
-    float avail = right - left, widest = st.wordWrap ? WidestWord(*font, text, px, bold) : 0.0f;
-    for (int k = 0; k < n; ++k) widest = std::max(widest, st.wordWrap ? 0.0f : lines[k].width);
-    float k = 1.0f;
-    if (widest > avail + 0.5f) k = avail / widest;
-    if (st.wordWrap && n > 1 && n * font->LineHeight(px) > (bottom - top) * 1.1f) k = std::min(k, 0.92f);
-    if (k >= 1.0f) break;
-    int next = std::max(kMinFitPixels, static_cast<int>(std::floor(px * k)));
-    if (next > 48) next &= ~1;
-    if (next >= px) next = px - 1;
-    px = next;
-  }
-  pixelSizeOut = px;
-  float lineH = font->LineHeight(px), ascent = font->Ascent(px);
-  float total = n * lineH;
+  const Color haloColor(st.halo.r, st.halo.g, st.halo.b, st.halo.a * color.a);
+  const bool halo = haloColor.a > 0.0f;
+  const Layout& L = gLayouts.Get(*font, text, px, st.bold, st.wordWrap, st.shrinkToFit, right - left, bottom - top, halo);
+  pixelSizeOut = L.px;
+  const float total = L.lineCount * L.lineH;
   float y;
   switch (VAlign(st.alignment)) {
     case 0: y = top; break;
     case 1: y = (top + bottom - total) * 0.5f; break;
     default: y = bottom - total; break;
   }
-  int ha = HAlign(st.alignment);
-  Color32 c = Color32::From(color);
+  const int ha = HAlign(st.alignment);
+  std::array<float, kMaxLines> lineX, baseline;
+  const LaidLine* lines = gLayouts.Lines(L);
+  for (uint32_t k = 0; k < L.lineCount; ++k) {
+    const float w = lines[k].width;
+    lineX[k] = std::round(ha == 0 ? left : (ha == 1 ? (left + right - w) * 0.5f : right - w));
+    baseline[k] = std::round(y + L.ascent + static_cast<float>(k) * L.lineH);
+  }
   const Texture* atlas = font->texture();
-  Font::Glyph g;
-  for (int k = 0; k < n; ++k) {
-    const Line& ln = lines[k];
-    float x = ha == 0 ? left : (ha == 1 ? (left + right - ln.width) * 0.5f : right - ln.width);
-    // Whole pixels keep the rasterised glyphs crisp.
-    float baseline = std::round(y + ascent + k * lineH);
-    float pen = std::round(x);
-    uint32_t prev = 0;
-    for (size_t i = ln.begin; i < ln.end;) {
-      uint32_t cp = Font::NextCodepoint(text, i);
-      if (cp == '\r') continue;
-      if (prev) pen += font->Kerning(prev, cp, px, bold);
-      prev = cp;
-      if (!font->GetGlyph(cp, px, bold, g)) continue;
-      if (g.size.x > 0 && g.size.y > 0) {
-        float gx = std::round(pen + g.offset.x);
-        float gy = baseline - (g.offset.y + g.size.y);
-        Quad(atlas, Z(gx, gy), Z(gx + g.size.x, gy), Z(gx + g.size.x, gy + g.size.y), Z(gx, gy + g.size.y), g.uvMin.x, g.uvMin.y,
-             g.uvMax.x, g.uvMax.y, c);
-      }
-      pen += g.advance;
+  const LaidGlyph* glyphs = gLayouts.Glyphs(L);
+  auto emit = [&](const Font::Glyph& g, float gx, float base, Color32 c) {
+    float gy = base - (g.offset.y + g.size.y);
+    Quad(atlas, Z(gx, gy), Z(gx + g.size.x, gy), Z(gx + g.size.x, gy + g.size.y), Z(gx, gy + g.size.y), g.uvMin.x, g.uvMin.y,
+         g.uvMax.x, g.uvMax.y, c);
+  };
+  if (halo) {
+    const Color32 hc = Color32::From(haloColor);
+    for (uint32_t i = 0; i < L.glyphCount; ++i) {
+      const LaidGlyph& lg = glyphs[i];
+      if (lg.halo) emit(lg.h, lineX[lg.line] + lg.hx, baseline[lg.line], hc);
     }
   }
+  glyphVertex = static_cast<uint32_t>(gList.vertices.size());
+  const Color32 c = Color32::From(color);
+  for (uint32_t i = 0; i < L.glyphCount; ++i) {
+    const LaidGlyph& lg = glyphs[i];
+    emit(lg.g, lineX[lg.line] + lg.x, baseline[lg.line], c);
+  }
+  glyphVertexCount = static_cast<uint32_t>(gList.vertices.size()) - glyphVertex;
 }
 
 GuiRecord* Record(GuiRecord::Kind kind, const Rect& r, const std::string& text, const GuiStyle* st) {
@@ -408,9 +610,12 @@ GuiRecord* Paint(GuiRecord::Kind kind, const Rect& r, const std::string& text, c
   if (look.background) NineSlice(r, look.background, st.border, bg);
   Color tc = Mul(Mul(look.textColor, Gui::contentColor), Gui::color);
   int px;
-  DrawText(r, text, st, tc, px);
+  uint32_t gv, gn;
+  DrawText(r, text, st, tc, px, gv, gn);
   GuiRecord* rec = Record(kind, r, text, &st);
   if (rec) {
+    rec->glyphVertex = gv;
+    rec->glyphVertexCount = gn;
     rec->textColor = tc;
     rec->tint = bg;
     rec->pixelSize = px;
@@ -461,11 +666,10 @@ float Gui::TextWidth(const std::string& text, const GuiStyle& st) {
   const int size = st.fontSize > 0 ? st.fontSize : gSkin.defaultFontSize;
   const float zoom = std::max(0.05f, textZoom);
   const int px = Quantize(size * MatrixScaleY() / zoom);
-  font->RequestCharacters(text, px, st.bold);
-  std::array<Line, kMaxLines> lines;
-  const int n = BreakLines(*font, text, px, st.bold, false, 0.0f, lines);
+  const Layout& L = gLayouts.Get(*font, text, px, st.bold, false, false, 0.0f, 0.0f, false);
   float widest = 0;
-  for (int k = 0; k < n; ++k) widest = std::max(widest, lines[k].width);
+  const LaidLine* lines = gLayouts.Lines(L);
+  for (uint32_t k = 0; k < L.lineCount; ++k) widest = std::max(widest, lines[k].width);
   const float sx = MatrixScaleX() / zoom;
   return sx > 0 ? widest / sx : 0.0f;
 }
@@ -500,6 +704,8 @@ void Gui::Reset() {
   matrix = Mat4(1.0f);
   textZoom = 1.0f;
   gSkin = MakeSkin();
+  gLayouts.Clear();
+  layoutStats = LayoutStats{};
   gPointer = PointerFrame{};
   gTouchWasDown = gMouseWasDown = false;
   gHot = 0;

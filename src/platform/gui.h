@@ -73,6 +73,9 @@ struct GuiStyle {
   // Text that cannot fit the rectangle (a line or a word too wide, or wrapped lines well
   // beyond its height) is drawn at a smaller size instead of spilling over its neighbours.
   bool shrinkToFit = true;
+  // A soft rim of this colour drawn under every glyph (Font::GetHalo), so the text reads over
+  // whatever passes behind it; its alpha follows the text's. Clear: none.
+  Color halo = Color::Clear();
 };
 
 struct GuiSkin {
@@ -102,6 +105,12 @@ struct GuiRecord {
   bool clicked = false;
   int pixelSize = 0;    // the text's rasterised size
   Mat4 matrix{1.0f};
+  // The text's glyph quads in the draw list (four vertices each, halos not included).
+  uint32_t glyphVertex = 0, glyphVertexCount = 0;
+};
+
+struct GuiLayoutStats {
+  uint64_t hits = 0, misses = 0, flushes = 0;
 };
 
 struct Gui {
@@ -148,4 +157,9 @@ struct Gui {
   static const std::vector<GuiRecord>& Records();
   // Puts the tints, the matrix, the skin, the pointer state and the records back to the start.
   static void Reset();
+
+  // Texts are laid out once per text, font, size and box and kept: line breaks, kerning and
+  // glyph places. Counted for tests and benchmarks.
+  using LayoutStats = GuiLayoutStats;
+  static inline LayoutStats layoutStats{};
 };

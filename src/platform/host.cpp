@@ -46,10 +46,27 @@ void Log::Write(const std::string& line) {
   }
 }
 
-void Log::WarnOnce(const std::string& key, const std::string& line) {
+namespace {
+std::set<std::string>& Said() {
   static std::set<std::string> said;
-  if (!said.insert(key).second) return;
-  std::fprintf(stderr, "nimbo: %s\n", line.c_str());
+  return said;
+}
+}  // namespace
+
+std::vector<std::string>& Log::Warnings() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+void Log::ForgetWarnings() {
+  Said().clear();
+  Warnings().clear();
+}
+
+void Log::WarnOnce(const std::string& key, const std::string& line) {
+  if (!Said().insert(key).second) return;
+  if (capture) Warnings().push_back(line);
+  if (!quiet || !capture) std::fprintf(stderr, "nimbo: %s\n", line.c_str());
 }
 
 unsigned Host::UsableCores() {

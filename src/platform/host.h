@@ -40,8 +40,10 @@ struct QualitySettings {
 struct Log {
   static void Write(const std::string& line);
   static void WarnOnce(const std::string& key, const std::string& line);
-  // Tests read what was written.
+  // Tests read what was written, and may let every warning be said again.
   static std::vector<std::string>& Captured();
+  static std::vector<std::string>& Warnings();
+  static void ForgetWarnings();
   static inline bool capture = false;
   static inline bool quiet = false;
 };

@@ -7,6 +7,28 @@ namespace {
 std::string Quote(const std::string& s) { return nlohmann::json(s).dump(); }
 }  // namespace
 
+bool JsonWithinLimits(const std::string& text, size_t maxBytes, int maxDepth) {
+  if (text.size() > maxBytes) return false;
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 void JsonWriter::Key(const char* key) {
   if (out_.size() > 1) out_ += ',';
   out_ += Quote(key);
@@ -45,6 +67,10 @@ JsonReader::JsonReader() : impl_(std::make_unique<Impl>()) {}
 JsonReader::~JsonReader() = default;
 
 bool JsonReader::Parse(const std::string& text) {
+  if (!JsonWithinLimits(text)) {
+    impl_->doc = nullptr;
+    return false;
+  }
   impl_->doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   return impl_->doc.is_object();
 }

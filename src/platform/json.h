@@ -7,6 +7,13 @@
 #include <optional>
 #include <string>
 
+// Texts longer than this, or nested deeper than kJsonMaxDepth, are not read: a real record is
+// about a hundred bytes one level deep, and a hostile file must not cost the parser gigabytes.
+constexpr size_t kJsonMaxBytes = 1 << 20;
+constexpr int kJsonMaxDepth = 64;
+// True when `text` is within both limits. Counts brackets outside strings only, in one pass.
+bool JsonWithinLimits(const std::string& text, size_t maxBytes = kJsonMaxBytes, int maxDepth = kJsonMaxDepth);
+
 class JsonWriter {
  public:
   JsonWriter& Int(const char* key, int64_t v);
@@ -24,7 +31,7 @@ class JsonReader {
  public:
   JsonReader();
   ~JsonReader();
-  // False when the text is not JSON or not an object.
+  // False when the text is not JSON, not an object, or beyond the limits above.
   bool Parse(const std::string& text);
   bool Has(const char* key) const;
   // Each getter leaves `out` alone when the key is absent. It returns false when the key is

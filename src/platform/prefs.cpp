@@ -8,24 +8,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/host.h"
+#include "platform/json.h"
 
 namespace {
 std::unique_ptr<PrefsBackend> gBackend;
-std::map<std::string, std::string> gData;
+PrefsMap gData;
+std::map<std::string, std::function<bool(const std::string&)>> gValidators;
 
 // Creates the folder and its parents.
 bool MakeDirs(const std::string& dir) {
   if (dir.empty()) return false;
   std::string cur;
-  std::stringstream ss(dir);
-  std::string part;
+  size_t at = 0;
   if (dir[0] == '/') cur = "/";
-  while (std::getline(ss, part, '/')) {
+  while (at <= dir.size()) {
+    size_t slash = dir.find('/', at);
+    if (slash == std::string::npos) slash = dir.size();
+    std::string part = dir.substr(at, slash - at);
+    at = slash + 1;
     if (part.empty()) continue;
     cur += part;
     if (mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -35,13 +38,53 @@ bool MakeDirs(const std::string& dir) {
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A file that parses as an object of texts, or nothing.
-bool ReadStore(const std::string& path, std::map<std::string, std::string>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream buf;
-  buf << f.rdbuf();
-  return ParseStore(buf.str(), out);
+enum class Read { Ok, Missing, Damaged, Unreadable };
+
+// Reads a store file without believing it: at most kPrefsMaxBytes, a regular file only (a FIFO
+// planted there must not hang the start), and it must parse as a store. `why` says what went
+// wrong.
+Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Read::Missing;
+    why = std::strerror(errno);
+    return Read::Unreadable;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    ::close(fd);
+    return Read::Unreadable;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kPrefsMaxBytes) {
+    ::close(fd);
+    why = "larger than " + std::to_string(kPrefsMaxBytes >> 20) + " MiB";
+    return Read::Damaged;
+  }
+  std::string text;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ::close(fd);
+      return Read::Unreadable;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kPrefsMaxBytes) {
+      ::close(fd);
+      why = "larger than " + std::to_string(kPrefsMaxBytes >> 20) + " MiB";
+      return Read::Damaged;
+    }
+  }
+  ::close(fd);
+  if (!ParseStore(text, out)) {
+    why = text.empty() ? "it is empty" : "it is not a store";
+    return Read::Damaged;
+  }
+  return Read::Ok;
 }
 
 bool WriteFully(int fd, const std::string& s) {
@@ -58,7 +101,7 @@ bool WriteFully(int fd, const std::string& s) {
 }
 
 void SyncDir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
@@ -66,16 +109,18 @@ void SyncDir(const std::string& dir) {
 }
 }  // namespace
 
-std::string SerializeStore(const std::map<std::string, std::string>& all) {
+std::string SerializeStore(const PrefsMap& all) {
   nlohmann::json doc = nlohmann::json::object();
   for (auto& [k, v] : all) doc[k] = v;
   return doc.dump();
 }
 
-bool ParseStore(const std::string& text, std::map<std::string, std::string>& out) {
+bool ParseStore(const std::string& text, PrefsMap& out) {
+  // A store is one level deep; the limits keep a hostile file from costing the parser memory.
+  if (!JsonWithinLimits(text, kPrefsMaxBytes)) return false;
   auto doc = nlohmann::json::parse(text, nullptr, false);
   if (!doc.is_object()) return false;
-  std::map<std::string, std::string> m;
+  PrefsMap m;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     if (!it.value().is_string()) return false;
     m[it.key()] = it.value().get<std::string>();
@@ -88,34 +133,79 @@ FolderPrefs::FolderPrefs(std::string dir) : dir_(std::move(dir)) {}
 
 std::string FolderPrefs::MainPath() const { return dir_ + "/prefs.json"; }
 std::string FolderPrefs::BackupPath() const { return dir_ + "/prefs.json.bak"; }
+std::string FolderPrefs::TempPath() const { return dir_ + "/prefs.json.tmp"; }
 
-std::map<std::string, std::string> FolderPrefs::Load() {
-  std::map<std::string, std::string> m;
-  if (ReadStore(MainPath(), m)) return m;
-  if (ReadStore(BackupPath(), m)) {
-    Log::WarnOnce("prefs-backup", "the save file was missing or damaged; using its backup");
-    return m;
+PrefsMap FolderPrefs::Load() {
+  older_.clear();
+  readOnly_ = false;
+  PrefsMap main, backup;
+  std::string whyMain, whyBackup;
+  Read m = ReadStoreFile(MainPath(), main, whyMain);
+  Read b = ReadStoreFile(BackupPath(), backup, whyBackup);
+  switch (m) {
+    case Read::Ok:
+      if (b == Read::Ok) older_.push_back({BackupPath(), backup});
+      return main;
+    case Read::Unreadable:
+      // Whatever it holds may be newer than the backup, so it is never written over.
+      readOnly_ = true;
+      Log::WarnOnce("prefs-unreadable", "cannot read " + MainPath() + " (" + whyMain + "); it is left as it is and nothing is saved this session" +
+                                            (b == Read::Ok ? "; playing on from its backup" : "; playing on from a fresh record"));
+      return b == Read::Ok ? backup : PrefsMap{};
+    case Read::Missing:
+    case Read::Damaged: {
+      std::string what = m == Read::Missing ? MainPath() + " is missing" : MainPath() + " is damaged (" + whyMain + ")";
+      if (b == Read::Ok) {
+        Log::WarnOnce("prefs-backup", what + "; using its backup " + BackupPath());
+        return backup;
+      }
+      if (m == Read::Damaged || b != Read::Missing)
+        Log::WarnOnce("prefs-lost", what + " and there is no readable backup" + (b == Read::Missing ? "" : " (" + whyBackup + ")") +
+                                        "; starting from a fresh record");
+      return {};
+    }
   }
   return {};
 }
 
-bool FolderPrefs::Store(const std::map<std::string, std::string>& all) {
+bool FolderPrefs::Store(const PrefsMap& all) {
+  if (readOnly_) return false;
   if (!MakeDirs(dir_)) return false;
   std::string text = SerializeStore(all);
-  std::string tmp = MainPath() + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string tmp = TempPath();
+  // A temporary file left by a crash goes first; unlink removes a planted link itself, never
+  // what it points to, and the new file is created afresh or not at all.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+    Log::WarnOnce("prefs-tmp", "cannot remove the stale " + tmp + " (" + std::strerror(errno) + ")");
+    return false;
+  }
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteFully(fd, text) && ::fsync(fd) == 0;
-  ::close(fd);
+  ok = ::close(fd) == 0 && ok;
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;
   }
   if (crashBeforeRename) return true;
-  // Keep the current good copy as the backup before it is replaced. A crash between the two
-  // renames leaves no main file, and the loader then takes the backup.
-  std::map<std::string, std::string> current;
-  if (ReadStore(MainPath(), current)) ::rename(MainPath().c_str(), BackupPath().c_str());
+  // Keep the current copy as the backup before it is replaced, unless it is damaged and the
+  // backup is whole: the newest complete copy on disk is never the one that goes. A crash
+  // between the two renames leaves no main file, and the loader then takes the backup.
+  PrefsMap current, previous;
+  std::string why;
+  Read m = ReadStoreFile(MainPath(), current, why);
+  if (m == Read::Unreadable) {
+    ::unlink(tmp.c_str());
+    readOnly_ = true;
+    Log::WarnOnce("prefs-unreadable", "cannot read " + MainPath() + " (" + why + "); it is left as it is and nothing is saved this session");
+    return false;
+  }
+  bool rotate = false;
+  if (m == Read::Ok) {
+    rotate = Prefs::IsComplete(current) || !(ReadStoreFile(BackupPath(), previous, why) == Read::Ok && Prefs::IsComplete(previous));
+  }
+  if (rotate && ::rename(MainPath().c_str(), BackupPath().c_str()) != 0)
+    Log::WarnOnce("prefs-rotate", "cannot keep the previous save as " + BackupPath() + " (" + std::strerror(errno) + "); saving without a backup");
   if (::rename(tmp.c_str(), MainPath().c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
@@ -126,7 +216,7 @@ bool FolderPrefs::Store(const std::map<std::string, std::string>& all) {
 
 void Prefs::SetBackend(std::unique_ptr<PrefsBackend> b) {
   gBackend = std::move(b);
-  gData = gBackend ? gBackend->Load() : std::map<std::string, std::string>{};
+  gData = gBackend ? gBackend->Load() : PrefsMap{};
 }
 
 PrefsBackend* Prefs::backend() { return gBackend.get(); }
@@ -143,12 +233,36 @@ void Prefs::SetString(const std::string& key, const std::string& value) { gData[
 void Prefs::DeleteKey(const std::string& key) { gData.erase(key); }
 
 void Prefs::Save() {
-  if (!gBackend) return;
+  if (!gBackend || !gBackend->Writable()) return;
   if (!gBackend->Store(gData)) {
     std::string where;
     if (auto* f = dynamic_cast<FolderPrefs*>(gBackend.get())) where = " in " + f->dir();
     Log::WarnOnce("prefs-write", "cannot write the save" + where + "; progress is kept in memory for this session");
   }
+}
+
+void Prefs::SetValidator(const std::string& key, std::function<bool(const std::string&)> complete) {
+  auto& check = gValidators[key] = std::move(complete);
+  auto it = gData.find(key);
+  if ((it != gData.end() && check(it->second)) || !gBackend) return;
+  for (const auto& copy : gBackend->Older()) {
+    auto o = copy.data.find(key);
+    if (o == copy.data.end() || !check(o->second)) continue;
+    Log::WarnOnce("prefs-older:" + key, "the saved \"" + key + "\" in " + gBackend->Name() + (it == gData.end() ? " is missing" : " is damaged") +
+                                            "; using the one in " + copy.name);
+    gData[key] = o->second;
+    return;
+  }
+}
+
+void Prefs::ClearValidators() { gValidators.clear(); }
+
+bool Prefs::IsComplete(const PrefsMap& all) {
+  for (const auto& [key, check] : gValidators) {
+    auto it = all.find(key);
+    if (it == all.end() || !check(it->second)) return false;
+  }
+  return true;
 }
 
 std::string DefaultDataDir() {

@@ -5,44 +5,76 @@
 //   (temporary file, flush, rename) with the previous good copy kept as a backup;
 //   the browser: localStorage.
 // A backend that cannot write keeps the game playing on its memory copy and says so once.
+//
+// Whoever owns a key may say which of its texts are complete (the game: a save text that reads
+// as a record). A damaged value then never wins over a complete one in an older copy on disk,
+// and the folder never rotates a damaged store over a backup whose values are all complete.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+using PrefsMap = std::map<std::string, std::string>;
 
 class PrefsBackend {
  public:
   virtual ~PrefsBackend() = default;
-  virtual std::map<std::string, std::string> Load() = 0;
+  virtual PrefsMap Load() = 0;
   // False when nothing could be stored.
-  virtual bool Store(const std::map<std::string, std::string>& all) = 0;
+  virtual bool Store(const PrefsMap& all) = 0;
+  // The older copies kept beside the store, newest first, each with the name it goes by;
+  // filled by Load.
+  struct Copy {
+    std::string name;
+    PrefsMap data;
+  };
+  virtual std::vector<Copy> Older() const { return {}; }
+  // What the store is called in a message.
+  virtual std::string Name() const { return "the save"; }
+  // False when the store must not be written this session (it said why when it loaded).
+  virtual bool Writable() const { return true; }
 };
 
 // A folder holding "prefs.json" and its backup "prefs.json.bak".
+//
+// Reading never believes the disk: a file larger than kPrefsMaxBytes, or not a regular file,
+// or not a store, is damaged, and the backup is read instead. A main file that exists but
+// cannot be read (permissions, a folder in its place, an I/O error) is never replaced: the
+// session plays on in memory. The temporary file is created afresh, never through a link.
 class FolderPrefs : public PrefsBackend {
  public:
   explicit FolderPrefs(std::string dir);
-  std::map<std::string, std::string> Load() override;
-  bool Store(const std::map<std::string, std::string>& all) override;
+  PrefsMap Load() override;
+  bool Store(const PrefsMap& all) override;
+  std::vector<Copy> Older() const override { return older_; }
+  std::string Name() const override { return MainPath(); }
+  bool Writable() const override { return !readOnly_; }
   const std::string& dir() const { return dir_; }
   std::string MainPath() const;
   std::string BackupPath() const;
+  std::string TempPath() const;
   // Tests: stop a store after the temporary file is written and before it replaces the main
   // file, as a crash there would.
   static inline bool crashBeforeRename = false;
 
  private:
   std::string dir_;
+  std::vector<Copy> older_;
+  bool readOnly_ = false;
 };
+
+constexpr size_t kPrefsMaxBytes = 1 << 20;
 
 class MemoryPrefs : public PrefsBackend {
  public:
-  std::map<std::string, std::string> Load() override { return data; }
-  bool Store(const std::map<std::string, std::string>& all) override {
+  PrefsMap Load() override { return data; }
+  bool Store(const PrefsMap& all) override {
     data = all;
     ++stores;
     return true;
   }
-  std::map<std::string, std::string> data;
+  PrefsMap data;
   int stores = 0;
 };
 
@@ -55,12 +87,18 @@ struct Prefs {
   static void DeleteKey(const std::string& key);
   // Writes the store through the backend.
   static void Save();
+  // `complete` says whether a text under `key` is whole. Registering it re-reads the key: a
+  // value that is not complete gives way to the newest older copy whose value is.
+  static void SetValidator(const std::string& key, std::function<bool(const std::string&)> complete);
+  static void ClearValidators();
+  // True when every value of `all` that has a validator is complete.
+  static bool IsComplete(const PrefsMap& all);
 };
 
 // The store's text form, shared by the backends: a JSON object of texts. Parsing fails (and
 // leaves `out` alone) on anything else.
-std::string SerializeStore(const std::map<std::string, std::string>& all);
-bool ParseStore(const std::string& text, std::map<std::string, std::string>& out);
+std::string SerializeStore(const PrefsMap& all);
+bool ParseStore(const std::string& text, PrefsMap& out);
 
 // The desktop's save folder: $XDG_DATA_HOME/nimbo, else ~/.local/share/nimbo.
 std::string DefaultDataDir();

@@ -49,15 +49,17 @@ Texture* Texture::White() {
 void Material::SetColor(const std::string& property, const Color& c) {
   if (property == "_Color") color = c;
   else if (property == "_EmissionColor") emission = c;
+  else if (property == "_RimColor") rim = c;
 }
 
 Color Material::GetColor(const std::string& property) const {
   if (property == "_Color") return color;
   if (property == "_EmissionColor") return emission;
+  if (property == "_RimColor") return rim;
   return Color::Clear();
 }
 
-bool Material::HasColor(const std::string& property) const { return property == "_Color" || property == "_EmissionColor"; }
+bool Material::HasColor(const std::string& property) const { return property == "_Color" || property == "_EmissionColor" || property == "_RimColor"; }
 
 namespace {
 struct Store {

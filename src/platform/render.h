@@ -43,8 +43,8 @@ class Texture {
   bool repeat = false;
   bool mipmaps = false;
   void SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-  // Uploads happen on the renderer's next frame; after that a non-readable texture frees its
-  // CPU copy.
+  // Uploads happen on the renderer's next frame. The CPU copy stays either way, for the upload
+  // after a lost GPU context; `readable` says whether the game may still read it.
   void Apply(bool keepReadable = false) {
     readable = keepReadable;
     ++version;
@@ -70,7 +70,10 @@ class Material {
   bool unlit = false;     // ignores the lights (text, backdrop, sky)
   bool fog = true;        // fades into the night with distance
   bool doubleSided = false;
-  // Named colour properties: "_Color" is `color`, "_EmissionColor" is `emission`.
+  // A rim of light around the silhouette in the lit shader (clear: none).
+  Color rim = Color::Clear();
+  // Named colour properties: "_Color" is `color`, "_EmissionColor" is `emission`,
+  // "_RimColor" is `rim`.
   void SetColor(const std::string& property, const Color& c);
   Color GetColor(const std::string& property) const;
   bool HasColor(const std::string& property) const;
@@ -146,8 +149,17 @@ class Font {
   // and allocation-free when nothing is missing.
   void RequestCharacters(const std::string& utf8, int pixelSize, bool bold = false);
   void RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold);
+  // The same for the characters' halos: each glyph's coverage spread outwards by HaloRadii,
+  // in a box HaloPad pixels larger on every side, drawn dark under text to set it off from
+  // whatever lies behind.
+  void RequestHalos(const char* utf8, size_t length, int pixelSize, bool bold);
   // The glyph of a code point at a pixel size; false when it is not in the atlas.
   bool GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
+  // Its halo, placed from the same pen position as the glyph; false when not in the atlas.
+  bool GetHalo(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
+  // A halo is opaque up to `solid` pixels beyond the glyph's edge and fades out at `outer`.
+  static void HaloRadii(int pixelSize, float& solid, float& outer);
+  static int HaloPad(int pixelSize);
   float Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const;
   float Ascent(int pixelSize) const;
   float Descent(int pixelSize) const;  // negative
@@ -168,6 +180,8 @@ class Font {
 
  private:
   Font();
+  void Request(const char* utf8, size_t length, int pixelSize, bool bold, bool halo);
+  bool Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& out) const;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int rebuilds_ = 0;
@@ -180,6 +194,14 @@ class Camera : public Component {
   float nearClip = 0.1f;
   float farClip = 400.0f;
   Color background = Color(0.02f, 0.03f, 0.08f, 1);
+  // The near-camera fade. Small world objects (a token, a BUG) that come within `fadeNear`
+  // of the lens, or into the tube of `fadeRadius` from the lens toward `fadeSubject` (ending
+  // `fadeMargin` short of it), dissolve instead of filling the screen. Off while both
+  // `fadeNear` and `fadeRadius` are 0; the camera rig sets them.
+  Vec3 fadeSubject{0.0f};
+  float fadeRadius = 0.0f;
+  float fadeMargin = 0.8f;
+  float fadeNear = 0.0f;
   // The screen's, unless a renderer draws to a target of another shape.
   float aspect() const;
   Mat4 ViewMatrix() const;

@@ -1,6 +1,7 @@
 #pragma once
-// The one place the game reads input devices: five keyboard actions pressed this frame, and
-// the pointer (primary touch, else left mouse) gone down this frame or held.
+// The one place the game reads input devices: five actions pressed this frame (keyboard first,
+// then the gamepad), two presses of the screens' buttons, and the pointer (primary touch, else
+// left mouse) gone down this frame or held.
 #include "platform/math.h"
 
 struct InputHelper {
@@ -9,6 +10,11 @@ struct InputHelper {
   static bool JumpPressed();
   static bool DropPressed();
   static bool PausePressed();
+  // The main button of the menu, pause and game-over screens: Enter or Space, or the pad's
+  // south button.
+  static bool ConfirmPressed();
+  // Their second button: Escape, or the pad's east button.
+  static bool BackPressed();
   static bool PointerDown(Vec2& pos);
   static bool PointerHeld(Vec2& pos);
 };

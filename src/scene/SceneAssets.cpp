@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "track/TrackSpawner.h"
@@ -113,9 +114,13 @@ struct Canvas {
 // Text painted into textures: antialiased glyphs from the label font's rasteriser when the
 // font file is there, blocky pixel letters otherwise.
 struct Lettering {
-  std::unique_ptr<Font> font;
+  std::unique_ptr<Font> font;  // headlines
+  std::unique_ptr<Font> mono;  // code on the posters; the headline face without it
 
-  float Width(const std::string& s, int px) {
+  Font* Face(bool code) const { return code && mono ? mono.get() : font.get(); }
+
+  float Width(const std::string& s, int px, bool code = false) {
+    Font* font = Face(code);
     if (!font) return static_cast<float>(stb_easy_font_width(const_cast<char*>(s.c_str()))) * Scale(px);
     font->RequestCharacters(s, px, false);
     float pen = 0;
@@ -133,7 +138,8 @@ struct Lettering {
   static float Scale(int px) { return std::max(1.0f, std::round(static_cast<float>(px) / 9.0f)); }
 
   // Paints s with its baseline at y (texture rows, up) starting at x.
-  void Paint(Canvas& cv, const std::string& s, int px, float x, float y, const Color& c, float glow = 1.0f) {
+  void Paint(Canvas& cv, const std::string& s, int px, float x, float y, const Color& c, float glow = 1.0f, bool code = false) {
+    Font* font = Face(code);
     if (!font) {
       // stb_easy_font's quads run y down from the top of the line, about 7 units tall.
       static char buf[60000];
@@ -174,8 +180,8 @@ struct Lettering {
       pen += g.advance;
     }
   }
-  void Centered(Canvas& cv, const std::string& s, int px, float cx, float y, const Color& c, float glow = 1.0f) {
-    Paint(cv, s, px, cx - Width(s, px) * 0.5f, y, c, glow);
+  void Centered(Canvas& cv, const std::string& s, int px, float cx, float y, const Color& c, float glow = 1.0f, bool code = false) {
+    Paint(cv, s, px, cx - Width(s, px, code) * 0.5f, y, c, glow, code);
   }
 };
 
@@ -333,9 +339,9 @@ Texture* PaintAdQuorvo(Lettering& L) {
   cv.Ring(56, 118, 30, 8, orange, 1);
   cv.Disc(56, 118, 9, {1, 0.85f, 0.55f}, 1);
   L.Paint(cv, "Quorvo", 42, 100, 106, orange);
-  L.Paint(cv, "ship it tonight", 19, 102, 78, {1, 0.9f, 0.8f});
+  L.Paint(cv, "ship it tonight", 19, 102, 78, {1, 0.9f, 0.8f}, 1.0f, true);
   cv.Rect(0, 0, kAdW, 34, {1.0f, 0.6f, 0.15f}, 1);
-  L.Centered(cv, "RELEASE AT 09:00", 18, kAdW * 0.5f, 10, {0.12f, 0.04f, 0.1f});
+  L.Centered(cv, "RELEASE AT 09:00", 18, kAdW * 0.5f, 10, {0.12f, 0.04f, 0.1f}, 1.0f, true);
   Scanlines(cv, 0.12f);
   return cv.Done(false, true);
 }
@@ -359,7 +365,7 @@ Texture* PaintAdNimbo(Lettering& L) {
   L.Paint(cv, "NIMBO", 42, 112, 104, green);
   L.Paint(cv, "run. dodge.", 19, 114, 76, {0.85f, 1, 0.9f});
   L.Paint(cv, "deploy.", 19, 114, 54, {0.85f, 1, 0.9f});
-  L.Centered(cv, "// the cat that ships", 17, kAdW * 0.5f, 22, {0.5f, 0.75f, 0.6f});
+  L.Centered(cv, "// the cat that ships", 17, kAdW * 0.5f, 22, {0.5f, 0.75f, 0.6f}, 1.0f, true);
   Scanlines(cv, 0.1f);
   return cv.Done(false, true);
 }
@@ -373,7 +379,7 @@ Texture* PaintAdMachine(Lettering& L) {
   const Color code[] = {{0.55f, 0.65f, 1.0f}, {0.8f, 0.5f, 0.9f}, {0.5f, 0.8f, 0.55f}, {0.9f, 0.75f, 0.45f}};
   for (int line = 0; line < 12; ++line) {
     int y = kAdH - 14 - line * 16;
-    L.Paint(cv, std::to_string(line + 1), 11, 8, static_cast<float>(y), {0.4f, 0.42f, 0.5f});
+    L.Paint(cv, std::to_string(line + 1), 11, 8, static_cast<float>(y), {0.4f, 0.42f, 0.5f}, 1.0f, true);
     int x = 40 + 12 * d.Int(0, 3);
     for (int w = 0; w < 3; ++w) {
       int len = d.Int(14, 60);
@@ -384,7 +390,7 @@ Texture* PaintAdMachine(Lettering& L) {
   cv.BlendRect(34, 58, kAdW - 6, 148, {0.05f, 0.05f, 0.08f}, 0.8f, 1);
   L.Centered(cv, "It works on", 34, kAdW * 0.5f + 14, 112, {1, 1, 1});
   L.Centered(cv, "my machine", 34, kAdW * 0.5f + 14, 74, {1, 0.6f, 0.15f});
-  L.Centered(cv, "so we ship your machine", 15, kAdW * 0.5f + 14, 22, {0.5f, 0.8f, 0.55f});
+  L.Centered(cv, "so we ship your machine", 15, kAdW * 0.5f + 14, 22, {0.5f, 0.8f, 0.55f}, 1.0f, true);
   return cv.Done(false, true);
 }
 
@@ -395,8 +401,8 @@ Texture* PaintAdFriday(Lettering& L) {
   for (int x = 0; x < kAdW; ++x)
     for (int y = kAdH - 18; y < kAdH; ++y)
       if (((x + y) / 12) % 2 == 0) cv.Set(x, y, warn, 1);
-  L.Centered(cv, "FRIDAY 17:59", 24, kAdW * 0.5f, 138, warn);
-  L.Centered(cv, "git push --force", 32, kAdW * 0.5f, 90, {1, 1, 1});
+  L.Centered(cv, "FRIDAY 17:59", 24, kAdW * 0.5f, 138, warn, 1.0f, true);
+  L.Centered(cv, "git push --force", 30, kAdW * 0.5f, 90, {1, 1, 1}, 1.0f, true);
   L.Centered(cv, "what could go wrong?", 18, kAdW * 0.5f, 46, {1, 0.6f, 0.55f});
   L.Centered(cv, "Quorvo CI", 14, kAdW * 0.5f, 14, {1, 0.6f, 0.15f});
   return cv.Done(false, true);
@@ -463,19 +469,53 @@ Texture* PaintSkyline() {
 
 }  // namespace
 
+namespace {
+// The game's faces: a geometric sans for the interface, its extra-bold for titles, numbers
+// and buttons, and a monospace for the city's code. Each is looked for in the font folder
+// first (the browser's packed subsets, --font-dir), then where its Debian package puts it;
+// one found nowhere falls back to DejaVu, which every install has.
+struct FaceFile {
+  const char* file;
+  const char* packageDir;
+};
+constexpr FaceFile kUiRegular{"Manrope-SemiBold.ttf", "/usr/share/fonts/truetype/manrope"};
+constexpr FaceFile kUiBold{"Manrope-ExtraBold.ttf", "/usr/share/fonts/truetype/manrope"};
+constexpr FaceFile kCode{"JetBrainsMono-Bold.ttf", "/usr/share/fonts/truetype/jetbrains-mono"};
+constexpr FaceFile kFallbackRegular{"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu"};
+constexpr FaceFile kFallbackBold{"DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu"};
+
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+std::string FindFace(const std::string& fontDir, const FaceFile& face, const FaceFile& fallback) {
+  for (const FaceFile* f : {&face, &fallback}) {
+    if (!fontDir.empty() && Readable(fontDir + "/" + f->file)) return fontDir + "/" + f->file;
+    if (Readable(std::string(f->packageDir) + "/" + f->file)) return std::string(f->packageDir) + "/" + f->file;
+  }
+  return {};
+}
+}  // namespace
+
 SceneAssets BuildSceneAssets(const std::string& fontDir) {
   SceneAssets a;
-  if (!fontDir.empty()) {
-    const std::string regular = fontDir + "/DejaVuSans.ttf", bold = fontDir + "/DejaVuSans-Bold.ttf";
-    a.uiFont = Font::LoadShared(regular, "DejaVuSans", bold);
+  const std::string regular = FindFace(fontDir, kUiRegular, kFallbackRegular);
+  const std::string bold = FindFace(fontDir, kUiBold, kFallbackBold);
+  const std::string code = FindFace(fontDir, kCode, kFallbackBold);
+  if (!regular.empty()) {
+    a.uiFont = Font::LoadShared(regular, "Interface", bold);
     a.uiFontBold = a.uiFont;
-    // World labels are bold all through: "BUG" on a body, "Quorvo" on a panel.
-    a.brandFont = Font::LoadShared(bold, "DejaVuSans-Bold");
   }
-  // The painting font is private: its glyphs at poster sizes need not sit in any atlas that
-  // the game draws from.
+  // World labels are code all through: "BUG" on a body, the conflict marker, the sky's commit.
+  if (!code.empty()) a.brandFont = Font::LoadShared(code, "Code");
+  // The painting fonts are private: their glyphs at poster sizes need not sit in any atlas
+  // that the game draws from.
   Lettering lettering;
-  if (!fontDir.empty()) lettering.font = Font::Load(fontDir + "/DejaVuSans-Bold.ttf", "Painter");
+  if (!bold.empty()) lettering.font = Font::Load(bold, "Painter");
+  if (!code.empty()) lettering.mono = Font::Load(code, "PainterCode");
 
   a.ground = NewMat("Road", Color::White(), PaintAsphalt());
   a.sidewalk = NewMat("Sidewalk", Color::White(), PaintPaving());

@@ -23,9 +23,10 @@ struct SceneAssets {
   Font* uiFontBold = nullptr;
 };
 
-// Builds the materials and paints their textures; loads the fonts from `fontDir`
-// (DejaVuSans.ttf and DejaVuSans-Bold.ttf). A missing font leaves its field empty and the
-// advertisements fall back to pixel letters.
+// Builds the materials and paints their textures; loads the fonts from `fontDir` or from
+// where their Debian packages install them (Manrope for the interface, JetBrains Mono for the
+// world's code texts), with DejaVu in their place when they are missing. With no font at all
+// a font field stays empty and the advertisements fall back to pixel letters.
 SceneAssets BuildSceneAssets(const std::string& fontDir);
 
 struct CatRig {

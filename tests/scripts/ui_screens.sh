@@ -41,7 +41,7 @@ run_size() {
   if [ "$mobile" = 1 ]; then
     flags=(--mobile)
     play="540 1367" pause="948 128" resume="540 855" revive="540 1090" menu2="540 1404" sound="948 128"
-    probePlay="110 1367" probePause="870 128" probeResume="120 855" probeRevive="130 1090" probeAgain2="130 1200"
+    probePlay="110 1367" probePause="870 128" probeResume="120 855" probeRevive="130 1020" probeAgain2="130 1200"
     probeIcon="991 128"
   else
     play="640 525" pause="1214 64" resume="640 365" revive="640 425" menu2="640 582" sound="1214 64"

@@ -42,4 +42,44 @@ inline void WorldBox(const Mat4& m, const Vec3& center, const Vec3& extents, Vec
   e = glm::abs(Vec3(m[0])) * extents.x + glm::abs(Vec3(m[1])) * extents.y + glm::abs(Vec3(m[2])) * extents.z;
 }
 
+// The near-camera fade: small objects near the lens or in the tube from the lens toward the
+// camera's subject dissolve. Amount() is how far, from 0 (out of the way) toward 1.
+struct FadeVolume {
+  Vec3 eye{0.0f}, axis{0, 0, 1};
+  float len = 0, radius = 0, nearR = 0;
+  bool on() const { return nearR > 0 || (len > 0 && radius > 0); }
+  // Objects up to this half size may dissolve; a street or a block of houses around the
+  // camera never does.
+  static constexpr float kMaxExtent = 2.5f;
+  static float BoxDistance(const Vec3& p, const Vec3& c, const Vec3& e) {
+    return glm::length(glm::max(glm::abs(p - c) - e, Vec3(0.0f)));
+  }
+  float Amount(const Vec3& c, const Vec3& e) const {
+    if (glm::max(e.x, glm::max(e.y, e.z)) > kMaxExtent) return 0.0f;
+    float amount = 0.0f;
+    if (nearR > 0) {
+      float d = BoxDistance(eye, c, e);
+      if (d < nearR) amount = 1.0f - d / nearR;
+    }
+    if (len > 0 && radius > 0) {
+      // The distance from the box to the tube's axis is convex along the axis: a few steps
+      // of ternary search find its least.
+      float lo = 0.0f, hi = len;
+      for (int i = 0; i < 14; ++i) {
+        float a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
+        if (BoxDistance(eye + axis * a, c, e) < BoxDistance(eye + axis * b, c, e)) hi = b;
+        else lo = a;
+      }
+      float t = 0.5f * (lo + hi);
+      float d = BoxDistance(eye + axis * t, c, e);
+      if (d < radius) {
+        // Deep in the tube it almost goes; toward the subject's end it eases back in.
+        float along = glm::clamp((len - t) / 0.6f, 0.0f, 1.0f);
+        amount = glm::max(amount, 0.9f * (1.0f - d / radius) * along);
+      }
+    }
+    return glm::clamp(amount, 0.0f, 1.0f);
+  }
+};
+
 }  // namespace gl

@@ -2,14 +2,20 @@
 // The GLES 3.0 renderer, shared by the desktop and the browser. One call draws a whole frame
 // of a scene into the framebuffer that is bound at the time:
 //   1. the shadow map of the moonlight, on the desktop quality level only;
+//   then, into an offscreen target of the render scale's size:
 //   2. the opaque world, batched by mesh and material and drawn instanced, after frustum
 //      culling (identical static meshes share one buffer, so the road pieces of every segment
 //      and every single box on the shared cube batch together);
 //   3. transparent meshes, back to front;
 //   4. world text from the font atlases, all labels in one stream;
 //   5. particles, one draw per emitter;
-//   6. the post volume's full-screen flash;
-//   7. the GUI draw list.
+//   then the post-processing, from that target to the picture:
+//   6. the bloom of what glows, at a quarter and an eighth of the target (an eighth only on
+//      the "Mobile" level);
+//   7. one pass of antialiasing, tone map, night grade and the post volume's flash, and, when
+//      the scale is below 1, the upscale to the full buffer;
+//   and last, at full resolution so that texts stay sharp:
+//   8. the GUI draw list.
 // It needs nothing but a current GLES 3 context (WebGL2 in the browser).
 #include <cstdint>
 #include <memory>
@@ -26,7 +32,11 @@ struct RenderStats {
   int culled = 0;           // mesh renderers outside the view
   int textLabels = 0;
   int particles = 0;
+  int postDrawCalls = 0;    // of which for the bloom and the post-processing
   int64_t triangles = 0;
+  int targetWidth = 0, targetHeight = 0;  // the 3D passes' target
+  // With GLRenderer::timePasses: milliseconds of each pass, each ended by a glFinish.
+  float shadowMs = 0, opaqueMs = 0, transparentMs = 0, spriteMs = 0, bloomMs = 0, postMs = 0, guiMs = 0;
 };
 
 class GLRenderer {
@@ -43,6 +53,26 @@ class GLRenderer {
   void Render(Scene& scene, int width, int height);
   const RenderStats& stats() const;
 
+  // The adaptive render scale. The backend reports the measured interval between frames once
+  // a frame; the scale of the 3D target follows it between 1 and a floor that depends on the
+  // buffer's size.
+  void NoteFrameTime(float seconds);
+  // 0: adaptive; otherwise a fixed scale in (0, 1].
+  float renderScaleOverride = 0.0f;
+  // The scale in use (of the last frame drawn, or the next when none was).
+  float renderScale() const;
+  // The context is gone (a lost WebGL context): forgets every GL name without a GL call and
+  // marks every mesh, texture, font atlas, target and shader for rebuilding. The next Init()
+  // in a new context and Render() build them again from the CPU-side data.
+  void DropGpuResources();
+
+  // The post-processing's knobs: how strongly what glows blooms, and the antialiasing filter.
+  float bloomStrength = 1.0f;
+  bool antialias = true;
+
+  // Benchmarks only: a glFinish after every pass, and the time of each in stats().
+  bool timePasses = false;
+
   // Side of the square shadow map in texels.
   int shadowMapSize = 1024;
   // Half the side of the square the shadow map covers, in world units, and how far ahead of
@@ -50,8 +80,9 @@ class GLRenderer {
   float shadowRadius = 32.0f;
   float shadowAhead = 20.0f;
 
+ struct Impl;  // the passes' shared state, in renderer_impl.h
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -19,8 +19,17 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vShadow;
+#ifdef NEAR_FADE
+flat out float vFade;
+#endif
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
+  // The bottom row of a placement is (0 0 0 1); the renderer keeps how far the object has
+  // dissolved near the camera in its first entry.
+#ifdef NEAR_FADE
+  vFade = m[0][3];
+#endif
+  m[0][3] = 0.0;
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
   // The cofactor matrix turns normals correctly under non-uniform scale (boxes are scaled
@@ -41,10 +50,14 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vShadow;
+#ifdef NEAR_FADE
+flat in float vFade;
+#endif
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform vec3 uEmission;
+uniform vec3 uRim;          // the rim light's colour times its strength
 uniform vec3 uLightDir;     // towards the light
 uniform vec3 uLightColor;   // colour times intensity
 uniform vec3 uAmbient;
@@ -69,10 +82,25 @@ float Shadow(vec4 s) {
   return sum * 0.25;
 }
 
+// A 4x4 ordered dither, for the screen-door fade.
+float Bayer(vec2 p) {
+  const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+  ivec2 i = ivec2(p) & 3;
+  return (m[i.y * 4 + i.x] + 0.5) / 16.0;
+}
+
 void main() {
+#ifdef NEAR_FADE
+  // What stands between the lens and the cat dissolves instead of filling the screen.
+  if (vFade > Bayer(gl_FragCoord.xy)) discard;
+#endif
   vec4 texel = texture(uTex, vUV);
   vec4 tex = texel * uColor;
   vec3 c = tex.rgb;
+  // The main texture tints the emission and its alpha masks it, so a painted texture is its
+  // own emission map: lit windows glow, the walls between them stay dark. Opaque surfaces
+  // have no other use for alpha; a plain or untextured one glows all over.
+  vec3 glow = uEmission * texel.rgb * texel.a;
   if (uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     float nl = max(dot(n, uLightDir), 0.0);
@@ -80,17 +108,23 @@ void main() {
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     c = tex.rgb * (ambient + uLightColor * (nl * sh));
+    // The rim: light that grazes the silhouette, so a dark shape reads against the dark.
+    vec3 v = normalize(uCamPos - vWorld);
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    glow += uRim * (edge * edge * edge);
   }
-  // The main texture tints the emission and its alpha masks it, so a painted texture is its
-  // own emission map: lit windows glow, the walls between them stay dark. Opaque surfaces
-  // have no other use for alpha; a plain or untextured one glows all over.
-  c += uEmission * texel.rgb * texel.a;
+  c += glow;
   if (uFogOn > 0.5) {
     float d = distance(vWorld, uCamPos);
     float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     c = mix(c, uFogColor, f);
+    glow *= 1.0 - f;
   }
-  oColor = vec4(c, uOpaque > 0.5 ? 1.0 : tex.a);
+  // The target keeps colours up to 2 with a square-root curve (finer steps in the dark, where
+  // the night is), and in alpha the share of the colour that glows, which the bloom takes.
+  vec3 enc = sqrt(clamp(c, 0.0, 2.0) * 0.5);
+  float share = clamp(dot(glow, vec3(0.3, 0.5, 0.2)) / max(dot(c, vec3(0.3, 0.5, 0.2)), 0.0001), 0.0, 1.0);
+  oColor = vec4(enc, uOpaque > 0.5 ? share : tex.a);
 }
 )";
 
@@ -104,7 +138,9 @@ layout(location = 5) in vec4 aM2;
 layout(location = 6) in vec4 aM3;
 uniform mat4 uViewProj;
 void main() {
-  gl_Position = uViewProj * (mat4(aM0, aM1, aM2, aM3) * vec4(aPos, 1.0));
+  mat4 m = mat4(aM0, aM1, aM2, aM3);
+  m[0][3] = 0.0;  // the near-camera fade's amount, not part of the placement
+  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
 }
 )";
 
@@ -169,8 +205,10 @@ void main() {
     if (uAdditive > 0.5) c.rgb *= 1.0 - f;
     else c.rgb = mix(c.rgb, uFogColor, f);
   }
+  // Into the scene target's curve; additive sprites are premultiplied and add their
+  // strength to the glow.
   if (uAdditive > 0.5) c.rgb *= c.a;
-  oColor = c;
+  oColor = vec4(sqrt(clamp(c.rgb, 0.0, 2.0) * 0.5), c.a);
 }
 )";
 
@@ -201,32 +239,144 @@ void main() {
 }
 )";
 
-// The post volume's flash: a tint that is stronger toward the edges.
-inline const char* kPostVS = R"(#version 300 es
+// Full-screen passes: one triangle that covers the target.
+inline const char* kFullScreenVS = R"(#version 300 es
 precision highp float;
+out vec2 vUV;
 out vec2 vPos;
 void main() {
-  // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUV = p;
   vPos = p * 2.0 - 1.0;
   gl_Position = vec4(vPos, 0.0, 1.0);
 }
 )";
 
-inline const char* kPostFS = R"(#version 300 es
+// Down to the glow buffer: four bilinear taps (sixteen texels), each colour times the share
+// of it that glows when read from the scene.
+inline const char* kBloomDownFS = R"(#version 300 es
 precision highp float;
-in vec2 vPos;
-uniform vec4 uTint;
-uniform float uWeight;
-uniform float uVignette;
-uniform vec2 uAspect;
+in vec2 vUV;
+uniform sampler2D uSrc;
+uniform vec2 uTexel;
+uniform float uFromScene;
 out vec4 oColor;
+vec3 Tap(vec2 uv) {
+  vec4 s = texture(uSrc, uv);
+  vec3 c = 2.0 * s.rgb * s.rgb;
+  return uFromScene > 0.5 ? c * s.a : c;
+}
 void main() {
+  vec3 c = Tap(vUV + vec2(-uTexel.x, -uTexel.y)) + Tap(vUV + vec2(uTexel.x, -uTexel.y)) +
+           Tap(vUV + vec2(-uTexel.x, uTexel.y)) + Tap(vUV + vec2(uTexel.x, uTexel.y));
+  oColor = vec4(sqrt(clamp(c * 0.25, 0.0, 2.0) * 0.5), 1.0);
+}
+)";
+
+// A nine-texel Gaussian in five bilinear taps, along uStep.
+inline const char* kBlurFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+uniform sampler2D uSrc;
+uniform vec2 uStep;
+out vec4 oColor;
+vec3 Tap(vec2 uv) {
+  vec3 s = texture(uSrc, uv).rgb;
+  return 2.0 * s * s;
+}
+void main() {
+  vec2 o1 = uStep * 1.3846154, o2 = uStep * 3.2307692;
+  vec3 c = Tap(vUV) * 0.2270270 + (Tap(vUV + o1) + Tap(vUV - o1)) * 0.3162162 + (Tap(vUV + o2) + Tap(vUV - o2)) * 0.0702703;
+  oColor = vec4(sqrt(clamp(c, 0.0, 2.0) * 0.5), 1.0);
+}
+)";
+
+// The picture: antialiasing (FXAA: edges found by luma, blended along them), the glow added,
+// a filmic shoulder, the night grade, the post volume's flash, and a little dither against
+// banding in the dark sky.
+inline const char* kCompositeFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+in vec2 vPos;
+uniform sampler2D uScene;
+uniform sampler2D uBloom;
+uniform sampler2D uBloom2;
+uniform vec2 uTexel;        // of the scene target
+uniform vec2 uBloomGain;    // of the quarter and the eighth
+uniform vec4 uTint;
+uniform float uFlash;
+uniform float uFlashVignette;
+uniform vec2 uAspect;
+uniform float uFxaa;
+uniform float uExposure;
+out vec4 oColor;
+
+float Luma(vec3 e) { return dot(e, vec3(0.299, 0.587, 0.114)); }
+vec3 S(vec2 uv) { return texture(uScene, uv).rgb; }
+
+vec3 Fxaa(vec2 uv) {
+  vec3 m = S(uv);
+  if (uFxaa < 0.5) return m;
+  float lNW = Luma(S(uv + vec2(-1.0, -1.0) * uTexel));
+  float lNE = Luma(S(uv + vec2(1.0, -1.0) * uTexel));
+  float lSW = Luma(S(uv + vec2(-1.0, 1.0) * uTexel));
+  float lSE = Luma(S(uv + vec2(1.0, 1.0) * uTexel));
+  float lM = Luma(m);
+  float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
+  float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
+  if (lMax - lMin < max(0.04, lMax * 0.125)) return m;
+  vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
+  float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
+  float rcpMin = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+  dir = clamp(dir * rcpMin, -8.0, 8.0) * uTexel;
+  vec3 a = 0.5 * (S(uv + dir * (1.0 / 3.0 - 0.5)) + S(uv + dir * (2.0 / 3.0 - 0.5)));
+  vec3 b = a * 0.5 + 0.25 * (S(uv - dir * 0.5) + S(uv + dir * 0.5));
+  float lB = Luma(b);
+  return (lB < lMin || lB > lMax) ? a : b;
+}
+
+vec3 Decode(vec3 e) { return 2.0 * e * e; }
+
+// Identity up to the knee, then a smooth roll toward white: the authored palette stays as it
+// is, and what glows brightly burns toward white instead of clipping one channel flat.
+vec3 Filmic(vec3 x) {
+  const float k = 0.6;
+  vec3 over = max(x - k, 0.0);
+  return min(x, vec3(k)) + (1.0 - k) * over / (over + (1.0 - k));
+}
+
+void main() {
+  vec3 c = Decode(Fxaa(vUV));
+  c += Decode(texture(uBloom, vUV).rgb) * uBloomGain.x + Decode(texture(uBloom2, vUV).rgb) * uBloomGain.y;
+  c = Filmic(c * uExposure);
+  // The night grade: a touch more colour, deep blue in the shadows, warm in the highlights,
+  // and the corners a little darker.
+  float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+  c = mix(vec3(l), c, 1.12);
+  c += vec3(0.004, 0.008, 0.022) * (1.0 - smoothstep(0.0, 0.35, l));
+  c *= mix(vec3(1.0), vec3(1.04, 1.0, 0.94), smoothstep(0.45, 1.0, l));
   vec2 q = vPos * uAspect;
   float r = clamp(length(q) / length(uAspect), 0.0, 1.0);
+  c *= 1.0 - 0.22 * smoothstep(0.45, 1.0, r);
+  // The post volume's flash: a tint that is stronger toward the edges.
   float edge = smoothstep(0.25, 1.0, r);
-  float a = uWeight * clamp(0.18 * (1.0 - uVignette) + 0.12 + uVignette * edge, 0.0, 1.0) * uTint.a;
-  oColor = vec4(uTint.rgb, a);
+  float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
+  c = mix(c, uTint.rgb, a);
+  // Half a step of noise breaks the bands of the slow gradients.
+  float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+  c += (n - 0.5) / 255.0;
+  oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+// The upscale of the graded picture to the drawing buffer.
+inline const char* kCopyFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+uniform sampler2D uSrc;
+out vec4 oColor;
+void main() {
+  oColor = vec4(texture(uSrc, vUV).rgb, 1.0);
 }
 )";
 

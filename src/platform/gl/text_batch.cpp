@@ -120,7 +120,8 @@ void TextBatch::LayOut(const TextMesh& tm, Layout& out) {
   out.max = mx;
 }
 
-void TextBatch::Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& view, RenderStats& stats) {
+void TextBatch::Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& view, RenderStats& stats,
+                    const gl::FadeVolume* fade) {
   if (!tm.font || tm.text.empty() || !tm.font->texture()) return;
   Layout& l = cache_[&tm];
   if (!Current(tm, l)) LayOut(tm, l);
@@ -135,6 +136,12 @@ void TextBatch::Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& vi
   if (tm.material) {
     col = col * tm.material->color;
     fog = tm.material->fog;
+  }
+  if (fade) {
+    // The label's box is thin; the object it is written on is about as large as the label.
+    float f = fade->Amount(c, glm::max(e, Vec3(glm::max(e.x, glm::max(e.y, e.z)))));
+    col.a *= 1.0f - f;
+    if (col.a <= 0.004f) return;
   }
   pending_.push_back({&l, &tm, world, Color32{ToByte(col.r), ToByte(col.g), ToByte(col.b), ToByte(col.a)}, fog});
   ++stats.textLabels;

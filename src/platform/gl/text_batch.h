@@ -22,7 +22,9 @@ class TextBatch {
 
   void Begin();
   // Queues a label for this frame when it is inside the view.
-  void Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& view, RenderStats& stats);
+  // A label in the near-camera fade goes as faint as the object it is written on.
+  void Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& view, RenderStats& stats,
+           const gl::FadeVolume* fade = nullptr);
   // Appends the queued labels' quads (4 vertices each) to `out` and fills runs().
   void Build(std::vector<gl::SpriteVertex>& out);
   const std::vector<Run>& runs() const { return runs_; }

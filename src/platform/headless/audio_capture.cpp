@@ -1,5 +1,8 @@
 #include "platform/headless/audio_capture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/audio.h"
 #include "platform/host.h"
 
@@ -14,8 +17,23 @@ AudioCapture::~AudioCapture() {
 
 bool AudioCapture::Open(const std::string& path) {
   if (file_) std::fclose(file_);
+  failed_ = false;
+  path_ = path;
   file_ = std::fopen(path.c_str(), "wb");
   return file_ != nullptr;
+}
+
+void AudioCapture::Fail() {
+  failed_ = true;
+  Log::WarnOnce("audio.capture", "cannot write the captured audio to " + path_ + " (" + std::strerror(errno) + ")");
+}
+
+bool AudioCapture::Close() {
+  if (file_) {
+    if (std::fclose(file_) != 0) Fail();
+    file_ = nullptr;
+  }
+  return !failed_;
 }
 
 const std::vector<float>& AudioCapture::Frame() {
@@ -26,7 +44,7 @@ const std::vector<float>& AudioCapture::Frame() {
   ++frames_;
   samples_ = end;
   if (file_ && std::fwrite(chunk_.data(), sizeof(float), chunk_.size(), file_) != chunk_.size()) {
-    Log::WarnOnce("audio.capture", "cannot write the captured audio");
+    Fail();
     std::fclose(file_);
     file_ = nullptr;
   }

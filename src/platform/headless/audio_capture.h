@@ -17,6 +17,9 @@ class AudioCapture {
 
   // Starts writing to `path` (replacing it); false when it cannot be opened.
   bool Open(const std::string& path);
+  // Finishes the file; false when any of it could not be written (a full disk says so only
+  // when the buffer is flushed, so the caller must look).
+  bool Close();
   // Mixes the audio of the next frame: 367 or 368 samples at 22050 Hz and 60 frames a
   // second, so that the total never drifts from frames x rate / fps. Returns those samples.
   const std::vector<float>& Frame();
@@ -28,5 +31,8 @@ class AudioCapture {
   int rate_, fps_;
   int64_t frames_ = 0, samples_ = 0;
   std::vector<float> chunk_;
+  void Fail();
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool failed_ = false;
 };

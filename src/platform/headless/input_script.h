@@ -9,6 +9,10 @@
 //                               (tap = down in this frame, up before the next)
 //   mouse down|move|up X Y      screen pixels, origin top-left, y down
 //   touch down|move|up X Y      the primary touch, same coordinates
+//   pad   down|up|tap BUTTON    BUTTON: South East West North Start Back DpadUp DpadDown
+//                               DpadLeft DpadRight LeftShoulder RightShoulder
+//   pad   stick X Y             the left stick, each axis -1 to 1, x right and y up
+//   pad   connect|disconnect    the pad is plugged in or pulled out (any pad line plugs it in)
 //   host  focus|blur            the window gains or loses input focus
 //   host  minimise|restore      the operating system pauses or resumes the application
 //   bridge CALLBACK [ARG]       a portal callback by name, e.g. "bridge OnVisibility hidden"
@@ -44,4 +48,5 @@ class InputScript {
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
   std::vector<int> pendingTaps_;
+  std::vector<int> pendingPadTaps_;
 };

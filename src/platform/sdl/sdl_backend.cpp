@@ -17,6 +17,7 @@
 #include "platform/sdl/png.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/startup_trace.h"
+#include "platform/sdl/sdl_gamepad.h"
 #include "platform/time.h"
 
 namespace {
@@ -115,7 +116,7 @@ class WindowInput {
         if (hooks.appPause && paused_) hooks.appPause(false);
         paused_ = false;
         break;
-      default: break;
+      default: pads_.Handle(e); break;
     }
   }
 
@@ -199,6 +200,7 @@ class WindowInput {
   }
 
   SDL_Window* window_;
+  SdlPads pads_;
   int64_t primary_ = -1;
   bool paused_ = false;
 };
@@ -230,6 +232,10 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     return 1;
   }
   StartupTrace::Note("sdl video");
+  // Gamepads are welcome, not needed: without the subsystem the game plays on keys and mouse.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    Log::WarnOnce("sdl-pads", std::string("no gamepads: ") + SDL_GetError());
+  StartupTrace::Note("gamepads");
   RequestGles3();
   SDL_Window* win = SDL_CreateWindow("Nimbo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -256,6 +262,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
   int exitCode = 0;
   {
     GLRenderer renderer;
+    renderer.renderScaleOverride = opt.renderScale;
     renderer.Init();
     StartupTrace::Note("renderer init");
     prepared.Wait();
@@ -280,6 +287,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       Uint64 now = SDL_GetPerformanceCounter();
       float dt = static_cast<float>(static_cast<double>(now - last) / static_cast<double>(freq));
       last = now;
+      if (frame > 0) renderer.NoteFrameTime(dt);
       // A stall (a dragged window, a debugger) must not throw the game a huge step.
       dt = frame == 0 ? kFixedStep : Clamp(dt, 0.0f, 0.25f);
       FrameLoop::RunFrame(scene, dt);
@@ -387,6 +395,7 @@ int RunScreenshot(Scene& scene, const ScreenshotOptions& opt) {
     return 1;
   }
   GLRenderer renderer;
+  renderer.renderScaleOverride = opt.renderScale;
   if (!renderer.Init()) return 1;
   auto shoot = [&](const std::string& file) {
     gl.Bind();

@@ -17,6 +17,7 @@ struct WindowOptions {
   // window, the GL context and the renderer are made, which is most of the wait before the
   // first frame, and is done before the first frame starts. Nothing else runs beside it.
   std::function<void()> prepare;
+  float renderScale = 0.0f;  // 0: follows the frame rate
 };
 
 // Plays in a window until it is closed; returns the process exit code.
@@ -30,6 +31,7 @@ struct ScreenshotOptions {
   int64_t frames = 180;
   InputScript* script = nullptr;
   std::string file;
+  float renderScale = 1.0f;  // fixed, so that pictures are the same on every machine
 };
 
 // Renders offscreen (SDL_VIDEODRIVER=offscreen unless told otherwise), runs the frames at a

@@ -1,0 +1,69 @@
+// The walk over the scene: what each pass will draw this frame, culled against the view (and
+// the light's view for the shadow casters), and which small objects stand in the camera's way.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/effects.h"
+#include "platform/gl/renderer_impl.h"
+#include "platform/scene.h"
+
+void GLRenderer::Impl::SetupFade(const Camera& cam) {
+  fade.eye = camPos;
+  fade.nearR = std::max(cam.fadeNear, 0.0f);
+  fade.radius = std::max(cam.fadeRadius, 0.0f);
+  Vec3 toSubject = cam.fadeSubject - camPos;
+  float dist = glm::length(toSubject);
+  fade.len = fade.radius > 0 ? std::max(dist - cam.fadeMargin, 0.0f) : 0.0f;
+  fade.axis = dist > 1e-4f ? toSubject / dist : camFwd;
+}
+
+void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
+  if (!n->activeSelf()) return;
+  Mat4 world = parent * n->LocalMatrix();
+  for (auto& c : n->components()) {
+    Component* comp = c.get();
+    if (!comp->enabled) continue;
+    if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+      if (!mr->mesh || !mr->material) continue;
+      int idx = EnsureMesh(mr->mesh);
+      if (idx < 0) continue;
+      Vec3 c0, e;
+      gl::WorldBox(world, mr->mesh->bounds.center, mr->mesh->bounds.extents, c0, e);
+      const bool unbounded = mr->mesh->bounds.extents == Vec3(0.0f);
+      Item it;
+      it.mesh = idx;
+      it.mat = mr->material;
+      it.receive = mr->receiveShadows;
+      it.model = world;
+      if (shadowsOn && mr->castShadows && mr->material->blend == BlendMode::Opaque &&
+          (unbounded || lightFrustum.Visible(c0, e)))
+        casters.push_back(it);
+      if (!unbounded && !frustum.Visible(c0, e)) {
+        ++stats.culled;
+        continue;
+      }
+      // Near-to-far order for opaque runs, far-to-near for blending. A box around the
+      // camera (the sky band, the buildings of the segment it stands in) counts by its far
+      // side, so the sky band always comes last.
+      it.depth = glm::length(c0 - camPos);
+      if (glm::all(glm::lessThanEqual(glm::abs(camPos - c0), e))) it.depth += glm::length(e);
+      if (fade.on() && !unbounded) {
+        // The amount rides in the model matrix's bottom row, always 0 for a placement; the
+        // vertex shader takes it out again.
+        float f = fade.Amount(c0, e);
+        if (f > 0.02f) {
+          it.fade = true;
+          it.model[0][3] = f;
+        }
+      }
+      if (mr->material->blend == BlendMode::Opaque) opaque.push_back(it);
+      else transparent.push_back(it);
+    } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
+      text.Add(*tm, world, frustum, stats, fade.on() ? &fade : nullptr);
+    } else if (auto* pe = dynamic_cast<ParticleEmitter*>(comp)) {
+      emitters.push_back(pe);
+      emitterMatrices.push_back(world);
+    }
+  }
+  for (const Node* child : n->children()) Collect(child, world);
+}

@@ -1,0 +1,85 @@
+#include "platform/gl/render_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Scales are kept on a grid of 1/40, so the target's size comes back to the same few values.
+float Quantise(float s) { return std::floor(s * 40.0f + 1e-3f) / 40.0f; }
+}  // namespace
+
+float RenderScaleController::FloorFor(int width, int height) {
+  const double pixels = static_cast<double>(std::max(width, 1)) * static_cast<double>(std::max(height, 1));
+  const double minPixels = 360.0 * 640.0;
+  float f = static_cast<float>(std::sqrt(minPixels / pixels));
+  return std::clamp(f, 0.25f, 1.0f);
+}
+
+void RenderScaleController::SetFloor(float f) {
+  floor_ = std::clamp(f, 0.05f, 1.0f);
+  if (scale_ < floor_) scale_ = floor_;
+}
+
+void RenderScaleController::Reset() {
+  scale_ = 1.0f;
+  sum_ = 0.0f;
+  count_ = 0;
+  settle_ = 0;
+  good_ = 0.0f;
+  upHold_ = baseUpHold;
+  sinceUp_ = 1e9f;
+  sinceChange_ = 0.0f;
+  lastWasUp_ = false;
+}
+
+void RenderScaleController::Change(float to) {
+  scale_ = to;
+  sum_ = 0.0f;
+  count_ = 0;
+  good_ = 0.0f;
+  settle_ = 4;
+  sinceChange_ = 0.0f;
+}
+
+void RenderScaleController::NoteFrameTime(float seconds) {
+  if (!(seconds > 0.0f) || seconds > stall) {
+    // A stall says nothing about the GPU: start the window again.
+    sum_ = 0.0f;
+    count_ = 0;
+    return;
+  }
+  sinceUp_ += seconds;
+  sinceChange_ += seconds;
+  // A step up that has held a long while was right: the next tries may come sooner again.
+  if (lastWasUp_ && sinceChange_ > 6.0f * failWindow) upHold_ = baseUpHold;
+  if (settle_ > 0) {
+    --settle_;
+    return;
+  }
+  // One hitch must not count for more than a few frames' worth.
+  sum_ += std::min(seconds, 3.0f * targetFrameTime);
+  if (++count_ < std::max(window, 1)) return;
+  const float mean = sum_ / static_cast<float>(count_);
+  const float span = sum_;
+  sum_ = 0.0f;
+  count_ = 0;
+
+  if (mean > targetFrameTime * slowRatio) {
+    good_ = 0.0f;
+    if (scale_ <= floor_) return;
+    float to = scale_ * std::sqrt(targetFrameTime * 0.95f / mean);
+    to = std::max(std::min(Quantise(to), scale_ - 0.025f), floor_);
+    if (sinceUp_ < failWindow) upHold_ = std::min(upHold_ * 2.0f, maxUpHold);
+    Change(to);
+    lastWasUp_ = false;
+  } else if (mean <= targetFrameTime * fastRatio) {
+    good_ += span;
+    if (scale_ < 1.0f && good_ >= upHold_) {
+      Change(std::min(1.0f, Quantise(scale_ + upStep + 1e-3f)));
+      sinceUp_ = 0.0f;
+      lastWasUp_ = true;
+    }
+  } else {
+    good_ = 0.0f;  // close to the line: stay
+  }
+}

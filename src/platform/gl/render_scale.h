@@ -1,0 +1,55 @@
+#pragma once
+// The adaptive render scale: how large the offscreen target of the 3D passes is, as a share
+// of the drawing buffer's side. Pure logic, fed with the measured interval between frames.
+//
+// Filling pixels is what a slow GPU spends its frame on, and the cost goes with the target's
+// area (the scale squared), so a slow window of frames steps the scale down by the square
+// root of how far it missed. A frame that meets its period shows no headroom under vsync, so
+// the way back up is a guess: one small step after a long run of frames on time. When such a
+// step fails again soon, the next try waits twice as long; that is what keeps the scale from
+// pumping between two levels.
+#include <cstdint>
+
+class RenderScaleController {
+ public:
+  // The frame period aimed at.
+  float targetFrameTime = 1.0f / 60.0f;
+  // Frames averaged before a decision.
+  int window = 30;
+  // A window this much slower than the target steps down; one at most `fastRatio` counts as
+  // on time.
+  float slowRatio = 1.2f;
+  float fastRatio = 1.1f;
+  // Seconds of frames on time before a step up, and the step.
+  float baseUpHold = 2.0f;
+  float maxUpHold = 64.0f;
+  float upStep = 0.1f;
+  // A step up that is followed by a step down within this many seconds has failed.
+  float failWindow = 5.0f;
+  // Intervals this long are stalls (a hidden tab, a dragged window), not frame times.
+  float stall = 0.25f;
+
+  // The smallest scale for a drawing buffer: a quarter of the side at most, and never fewer
+  // than about 360x640's worth of pixels, so a phone at ratio 3 drops to about its CSS size.
+  static float FloorFor(int width, int height);
+  void SetFloor(float f);
+  float floor() const { return floor_; }
+
+  void NoteFrameTime(float seconds);
+  float scale() const { return scale_; }
+  // Back to full scale with no history (a new buffer size keeps the scale; this is for tests).
+  void Reset();
+
+ private:
+  void Change(float to);
+  float scale_ = 1.0f;
+  float floor_ = 0.5f;
+  float sum_ = 0.0f;
+  int count_ = 0;
+  int settle_ = 0;           // frames ignored after a change (targets are remade)
+  float good_ = 0.0f;        // seconds of windows on time
+  float upHold_ = 2.0f;
+  float sinceUp_ = 1e9f;     // seconds since the last step up
+  float sinceChange_ = 0.0f;
+  bool lastWasUp_ = false;
+};

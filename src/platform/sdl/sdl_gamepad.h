@@ -1,0 +1,26 @@
+#pragma once
+// SDL's game controllers, fed to the pads of the input layer. Pads come and go at any time:
+// one plugged in (or already in at start-up, which SDL announces the same way) is opened and
+// attached, one pulled out is closed and detached. Buttons are taken by position (south,
+// east, ...), whatever their labels say.
+#include <SDL.h>
+
+#include <vector>
+
+class SdlPads {
+ public:
+  SdlPads();
+  ~SdlPads();
+  SdlPads(const SdlPads&) = delete;
+  SdlPads& operator=(const SdlPads&) = delete;
+  // True when the event was a game controller's.
+  bool Handle(const SDL_Event& e);
+  int open() const { return static_cast<int>(open_.size()); }
+
+ private:
+  struct Open {
+    SDL_JoystickID id;
+    SDL_GameController* controller;
+  };
+  std::vector<Open> open_;
+};

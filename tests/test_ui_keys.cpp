@@ -1,0 +1,142 @@
+// The screens by keyboard and pad: the main and second buttons of the menu, pause and
+// game-over screens do what clicking them does, and a crash keeps them shut for a second.
+#include <algorithm>
+
+#include "runner/InputHelper.h"
+#include "ui_support.h"
+
+namespace {
+// Presses a key (or a pad button) for one frame, as a tap of the input script.
+void Tap(UiWorld& u, const std::string& line) {
+  InputScript s;
+  std::string error;
+  ASSERT_TRUE(s.Parse("0 " + line + "\n", error)) << error;
+  s.Apply(0);
+  u.Step();
+  s.Apply(1);
+}
+}  // namespace
+
+TEST(UiKeys, MenuStartsOnEnterSpaceUpAndSouthWithTheClick) {
+  for (const char* line : {"key tap Enter", "key tap Space", "key tap Up", "key tap W", "pad tap South"}) {
+    UiWorld u(kTutorialDone);
+    u.Step();
+    ASSERT_EQ(u.gm().State, GameState::Menu);
+    u.sounds.clear();
+    Tap(u, line);
+    EXPECT_EQ(u.gm().State, GameState::Playing) << line;
+    EXPECT_EQ(u.sounds, (std::vector<std::string>{"click", "start"})) << line << ": as the click does";
+    u.Step();
+    EXPECT_TRUE(u.w->player().Grounded()) << line << ": the key that started the run is not a jump";
+  }
+  UiWorld u(kTutorialDone);
+  for (const char* line : {"key tap Escape", "pad tap East", "key tap A", "key tap S"}) Tap(u, line);
+  EXPECT_EQ(u.gm().State, GameState::Menu) << "nothing else leaves the menu";
+}
+
+TEST(UiKeys, PauseScreen) {
+  struct Case {
+    const char* line;
+    GameState after;
+  };
+  const Case cases[] = {
+      {"key tap Enter", GameState::Playing}, {"key tap Space", GameState::Playing}, {"pad tap South", GameState::Playing},
+      {"key tap Escape", GameState::Playing}, {"pad tap Start", GameState::Playing}, {"pad tap East", GameState::Menu},
+  };
+  for (const Case& c : cases) {
+    UiWorld u(kTutorialDone);
+    u.Step();
+    u.gm().StartRun();
+    u.w->NoContacts();
+    u.Step(5);
+    u.gm().SetPaused(true);
+    u.Step();
+    u.sounds.clear();
+    Tap(u, c.line);
+    EXPECT_EQ(u.gm().State, c.after) << c.line;
+    EXPECT_TRUE(u.sounds.empty()) << c.line << ": resume and menu play nothing";
+    if (c.after == GameState::Playing) {
+      u.Step();
+      EXPECT_TRUE(u.w->player().Grounded()) << c.line << ": resuming is not a jump";
+    }
+  }
+}
+
+TEST(UiKeys, GameOverMainAgainSecondMenuAfterTheGuard) {
+  struct Case {
+    const char* line;
+    GameState after;
+  };
+  const Case cases[] = {
+      {"key tap Enter", GameState::Playing}, {"key tap Space", GameState::Playing}, {"pad tap South", GameState::Playing},
+      {"key tap Escape", GameState::Menu},   {"pad tap East", GameState::Menu},    {"key tap P", GameState::GameOver},
+      {"pad tap Start", GameState::GameOver}, {"pad tap West", GameState::GameOver},
+  };
+  for (const Case& c : cases) {
+    UiWorld u(kTutorialDone);
+    u.Step();
+    u.gm().StartRun();
+    u.w->NoContacts();
+    u.Step(5);
+    u.gm().Crash({});
+    u.Step(50);  // the game-over screen is up 48 frames after the hit
+    ASSERT_EQ(u.gm().State, GameState::GameOver);
+    Tap(u, c.line);
+    EXPECT_EQ(u.gm().State, GameState::GameOver) << c.line << " within a second of the crash";
+    u.Step(10);
+    u.sounds.clear();
+    Tap(u, c.line);
+    EXPECT_EQ(u.gm().State, c.after) << c.line;
+    bool click = std::count(u.sounds.begin(), u.sounds.end(), "click") == 1;
+    EXPECT_EQ(click, c.after == GameState::Playing) << c.line << ": only again clicks";
+    EXPECT_FALSE(u.gm().Revived) << c.line << ": no key takes the revive";
+  }
+}
+
+// A jump mashed through the crash: every frame from the hit on, Space goes down and up again.
+// The game-over screen appears 0.8 s after the hit; the run starts again only once the guard
+// of a second is over.
+TEST(UiKeys, CrashGuardHoldsOffAMashedJump) {
+  UiWorld u(kTutorialDone);
+  GameManager& gm = u.gm();
+  u.Step();
+  gm.StartRun();
+  u.w->NoContacts();
+  u.Step(10);
+  gm.Crash(u.w->player().node()->Position());
+  ASSERT_EQ(gm.State, GameState::Dying);
+  const float hit = Time::unscaledTime();
+  int frames = 0;
+  float restartedAfter = -1;
+  while (frames++ < 120 && restartedAfter < 0) {
+    Tap(u, frames % 2 ? "key tap Space" : "pad tap South");
+    if (gm.State == GameState::Playing) restartedAfter = Time::unscaledTime() - hit;
+  }
+  ASSERT_GT(restartedAfter, 0.0f) << "the mashing starts a run once the guard is over";
+  EXPECT_GE(restartedAfter, UIManager::kCrashKeyGuard - 1.0f / 60.0f);
+  EXPECT_LT(restartedAfter, UIManager::kCrashKeyGuard + 3.0f / 60.0f);
+  EXPECT_EQ(gm.Data.runs, 1);
+}
+
+TEST(UiKeys, AgainByKeyCountsAgainstTheInterstitialsAsAClickDoes) {
+  UiWorld u(kTutorialDone);
+  GameManager& gm = u.gm();
+  OrvikBridge::I->offline = false;
+  u.ToGameOver();
+  u.Step(20);
+  Tap(u, "key tap Enter");
+  EXPECT_EQ(gm.State, GameState::Playing) << "the first request goes straight through";
+  EXPECT_EQ(gm.RunsSinceAd(), 1);
+  u.ToGameOver();
+  u.Step(20);
+  Tap(u, "key tap Enter");
+  EXPECT_EQ(gm.State, GameState::GameOver) << "the second waits for its interstitial";
+  EXPECT_TRUE(gm.AdBusy());
+  Tap(u, "key tap Escape");
+  Tap(u, "key tap Enter");
+  EXPECT_EQ(gm.State, GameState::GameOver) << "nothing while the advertisement is up";
+  OrvikBridge::I->OnAdClosed();
+  u.Step();
+  EXPECT_EQ(gm.State, GameState::Playing);
+  EXPECT_FALSE(gm.AdBusy());
+}

@@ -1,0 +1,40 @@
+// Loading the wasm where a fetch may not. A frame sandboxed without allow-same-origin has an
+// opaque origin: every fetch from it counts as cross-origin, and a plain static host sends no
+// CORS headers, so fetching nimbo.wasm fails. A script may still load there, so the package
+// carries nimbo.wasm.js, the same bytes as base64 text, fetched only when the wasm fetch fails.
+if (!Module['instantiateWasm']) {
+  Module['instantiateWasm'] = function (imports, receive) {
+    var url = wasmBinaryFile;
+    function done(result) { receive(result['instance'], result['module']); }
+    function fromScript() {
+      return new Promise(function (resolve, reject) {
+        var s = document.createElement('script');
+        s.src = url + '.js';
+        s.onload = function () {
+          var text = self['nimboWasmBase64'];
+          self['nimboWasmBase64'] = undefined;
+          if (!text) { reject(new Error(s.src + ' held no wasm')); return; }
+          var raw = atob(text), bytes = new Uint8Array(raw.length);
+          for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+          resolve(bytes);
+        };
+        s.onerror = function () { reject(new Error('cannot load ' + s.src)); };
+        document.head.appendChild(s);
+      }).then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+    }
+    fetch(url, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error(response.status + ' for ' + url);
+      var streaming = typeof WebAssembly.instantiateStreaming == 'function' &&
+        (response.headers.get('Content-Type') || '').indexOf('application/wasm') == 0;
+      return streaming ? WebAssembly.instantiateStreaming(response, imports)
+        : response.arrayBuffer().then(function (b) { return WebAssembly.instantiate(b, imports); });
+    }).catch(function (e) {
+      err('nimbo: fetching the wasm failed (' + e + '); loading its script copy');
+      return fromScript();
+    }).then(done, function (e) {
+      err('nimbo: cannot load the wasm: ' + e);
+      abort(e);
+    });
+    return {};
+  };
+}
