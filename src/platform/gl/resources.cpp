@@ -198,7 +198,6 @@ bool GLRenderer::Impl::Init() {
   p = g.compositeProg;
   g.cScene = glGetUniformLocation(p, "uScene");
   g.cBloom = glGetUniformLocation(p, "uBloom");
-  g.cBloom2 = glGetUniformLocation(p, "uBloom2");
   g.cTexel = glGetUniformLocation(p, "uTexel");
   g.cBloomGain = glGetUniformLocation(p, "uBloomGain");
   g.cTint = glGetUniformLocation(p, "uTint");
@@ -210,7 +209,6 @@ bool GLRenderer::Impl::Init() {
   glUseProgram(p);
   glUniform1i(g.cScene, 0);
   glUniform1i(g.cBloom, 1);
-  glUniform1i(g.cBloom2, 2);
   g.copySrc = glGetUniformLocation(g.copyProg, "uSrc");
   glUseProgram(g.copyProg);
   glUniform1i(g.copySrc, 0);
