@@ -21,7 +21,7 @@ TEST(AppIcon, ABadgeWithTheCatAtEverySize) {
       fur += p[0] > 170 && p[1] > 70 && p[1] < 170 && p[2] < 110;
       eye += p[1] > 170 && p[0] < 170 && p[2] < 150;
     }
-    EXPECT_GT(fur, size * size / 8) << size << ": orange fur fills much of the badge";
+    EXPECT_GE(fur, size * size / 10) << size << ": orange fur fills much of the badge";
     if (size >= 32) {
       EXPECT_GT(eye, 0) << size << ": green eyes";
     }

@@ -265,3 +265,34 @@ TEST(Font, DamagedRegularFaceGivesWayToBold) {
   EXPECT_GT(g.size.x, 0);
   EXPECT_FALSE(f->HasBold());
 }
+
+TEST(Font, HalosSpreadTheGlyphOutwards) {
+  auto f = LoadUi();
+  ASSERT_NE(f, nullptr);
+  const int px = 40;
+  f->RequestCharacters("I", px, true);
+  f->RequestHalos("I", 1, px, true);
+  Font::Glyph g, h;
+  ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+  ASSERT_TRUE(f->GetHalo('I', px, true, h));
+  const int pad = Font::HaloPad(px);
+  EXPECT_EQ(h.size.x, g.size.x + 2 * pad);
+  EXPECT_EQ(h.size.y, g.size.y + 2 * pad);
+  EXPECT_EQ(h.offset.x, g.offset.x - pad);
+  EXPECT_EQ(h.offset.y, g.offset.y - pad);
+  float solid, outer;
+  Font::HaloRadii(px, solid, outer);
+  const Texture& t = *f->texture();
+  // Along the middle row of the capital I (a plain bar): opaque over the bar and for `solid`
+  // pixels beside it, clear past `outer`.
+  auto at = [&](float x) {
+    Vec2 uv(h.uvMin.x + (x + 0.5f) / t.width, h.uvMin.y + (h.size.y * 0.5f) / t.height);
+    return AlphaAt(t, uv);
+  };
+  const float barLeft = static_cast<float>(pad), barRight = static_cast<float>(pad) + g.size.x - 1;
+  EXPECT_EQ(at(barLeft + 1), 255);
+  EXPECT_GE(at(barLeft - std::floor(solid) + 1), 250);
+  EXPECT_GE(at(barRight + std::floor(solid) - 1), 250);
+  EXPECT_EQ(at(0), 0);
+  EXPECT_LT(at(barLeft - std::ceil(outer) + 0.5f), 40);
+}

@@ -125,8 +125,22 @@ int Font::HaloPad(int px) {
   return static_cast<int>(std::ceil(outer)) + 1;
 }
 
+// Kerning pairs in font units, kept: the face's own lookup searches its tables every time. A
+// fixed table, so asking never allocates; a pair that collides simply takes the slot.
+struct KernCache {
+  static constexpr size_t kSize = 4096;  // a power of two
+  struct Slot {
+    uint64_t key = ~0ull;
+    int value = 0;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSize);
+  static uint64_t Key(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+  static size_t Index(uint64_t k) { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 52) & (kSize - 1); }
+};
+
 struct Font::Impl {
   Face regular, bold;
+  KernCache kernRegular, kernBold;
   std::unique_ptr<Texture> atlas;
   std::unique_ptr<Material> mat;
   struct Entry {
@@ -455,8 +469,16 @@ bool Font::Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& 
 }
 
 float Font::Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const {
-  const Face& f = impl_->FaceFor(bold);
-  return stbtt_GetGlyphKernAdvance(&f.info, f.Glyph(a), f.Glyph(b)) * f.Scale(pixelSize);
+  const bool useBold = bold && impl_->bold.ok;
+  const Face& f = impl_->FaceFor(useBold);
+  KernCache& cache = useBold ? impl_->kernBold : impl_->kernRegular;
+  const uint64_t key = KernCache::Key(a, b);
+  KernCache::Slot& slot = cache.slots[KernCache::Index(key)];
+  if (slot.key != key) {
+    slot.key = key;
+    slot.value = stbtt_GetGlyphKernAdvance(&f.info, f.Glyph(a), f.Glyph(b));
+  }
+  return static_cast<float>(slot.value) * f.Scale(pixelSize);
 }
 
 float Font::Ascent(int pixelSize) const {
