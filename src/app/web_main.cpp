@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "audio/AudioFx.h"
 #include "bridge/OrvikBridge.h"
 #include "game/GameManager.h"
 #include "platform/host.h"
@@ -39,6 +40,8 @@ int main() {
   Prefs::SetBackend(MakeLocalStoragePrefs());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
+  // The page shows its first frame before the music is made (in slices of the frames after).
+  AudioFx::deferMusic = true;
   static Scene scene;
   NimboSceneOptions opt;
   opt.fontDir = "/fonts";
