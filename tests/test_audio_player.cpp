@@ -200,3 +200,43 @@ TEST(AudioPlayer, MusicRampsOnStateChanges) {
   EXPECT_EQ(gm.State, GameState::Paused);
   EXPECT_NEAR(a.musicBase->volume(), 0.34f - 12 * 0.5f * dt, 1e-5f);
 }
+
+// The window and the page make the music after the first frame. The effects are there at
+// once; the loop arrives a few frames later with the same samples, on helpers or in slices of
+// the main thread, and its fade-in waits for it.
+TEST(AudioPlayer, DeferredMusicArrivesAfterTheFirstFrameWithTheSameSamples) {
+  AudioFx ref;
+  ref.BuildEffects();
+  ref.BuildMusic();
+  for (float slice : {1000.0f, 0.05f}) {  // one slice for all, or many small ones
+    AudioFx::deferMusic = true;
+    AudioFx::musicSliceMs = slice;
+    {
+      World w;  // the first frame has run
+      AudioFx::deferMusic = false;
+      AudioFx& a = Synth(w);
+      EXPECT_EQ(a.clips.size(), 14u);
+      EXPECT_FALSE(a.MusicReady());
+      EXPECT_EQ(a.musicBase->volume(), 0.0f);
+      EXPECT_FALSE(a.musicBase->IsPlaying());
+      int frames = 0;
+      for (; !a.MusicReady() && frames < 2000; ++frames) {
+        w.Step();
+        if (!a.MusicReady()) {
+          EXPECT_EQ(a.musicBase->volume(), 0.0f);
+        }
+      }
+      ASSERT_TRUE(a.MusicReady()) << "slice " << slice;
+      EXPECT_TRUE(a.musicBase->IsPlaying() && a.musicDrive->IsPlaying());
+      EXPECT_EQ(a.musicBase->clip(), a.musicBaseClip.get());
+      EXPECT_EQ(a.musicBaseClip->data(), ref.musicBaseClip->data());
+      EXPECT_EQ(a.musicDriveClip->data(), ref.musicDriveClip->data());
+      EXPECT_EQ(a.noiseState, ref.noiseState);
+      // From the frame the loop starts in, the menu's fade-in runs as it does when the music is
+      // made at creation.
+      w.Step(30);
+      EXPECT_NEAR(a.musicBase->volume(), 0.5f * 31.0f / 60.0f, 1e-4f);
+    }
+  }
+  AudioFx::musicSliceMs = 4.0f;
+}

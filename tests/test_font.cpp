@@ -1,8 +1,12 @@
 // The TrueType font and its on-demand glyph atlas.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/random.h"
 #include "platform/render.h"
 
 namespace {
@@ -165,6 +169,101 @@ TEST(Font, SharedFontsLoadOnce) {
   Font* b = Font::LoadShared(Dir() + "/DejaVuSans.ttf", "ui", Dir() + "/DejaVuSans-Bold.ttf");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, b);
+}
+
+namespace {
+std::vector<unsigned char> ReadAll(const std::string& path) {
+  std::vector<unsigned char> d;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) d.insert(d.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return d;
+}
+
+void WriteAll(const std::string& path, const std::vector<unsigned char>& d) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!d.empty()) std::fwrite(d.data(), 1, d.size(), f);
+  std::fclose(f);
+}
+
+// Whatever loads must also draw: every kind of text the game shows, in both faces.
+void Use(Font& f) {
+  for (int px : {9, 32}) {
+    f.RequestCharacters("НИМБО Nimbo ×— 0123456789 Ёй?!", px, false);
+    f.RequestCharacters("НИМБО Nimbo ×— 0123456789 Ёй?!", px, true);
+    Font::Glyph g;
+    f.GetGlyph('N', px, false, g);
+    (void)f.Kerning('A', 'V', px, false);
+    (void)f.Kerning(0x41D, 0x418, px, true);
+    (void)f.LineHeight(px);
+  }
+}
+}  // namespace
+
+// A damaged font never crashes: cut short at any length, filled with noise, or with bytes
+// flipped all over, it either loads and draws or is refused.
+TEST(Font, DamagedFilesAreSurvived) {
+  const auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
+  ASSERT_GT(good.size(), 700000u);
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/bad.ttf";
+  Random::Seed(99);
+  std::vector<std::vector<unsigned char>> files;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{4}, size_t{11}, size_t{12}, size_t{64}, size_t{300}, size_t{1000}, size_t{4096},
+                   size_t{20000}, size_t{100000}, size_t{250000}, size_t{400000}, size_t{600000}, good.size() - 100, good.size() - 1})
+    files.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+  // Noise, and noise behind a real header and table directory.
+  std::vector<unsigned char> noise(50000);
+  for (auto& b : noise) b = static_cast<unsigned char>(Random::Range(0, 256));
+  files.push_back(noise);
+  std::vector<unsigned char> headed(good.begin(), good.begin() + 400);
+  headed.insert(headed.end(), noise.begin(), noise.end());
+  files.push_back(headed);
+  // Flipped bytes: a few at a time over the whole file, and many inside the first tables.
+  for (int k = 0; k < 120; ++k) {
+    auto d = good;
+    int flips = k < 60 ? 1 + k % 4 : 40;
+    size_t span = k < 60 ? d.size() : 4096;
+    for (int i = 0; i < flips; ++i) d[static_cast<size_t>(Random::Range(0, static_cast<int>(span)))] = static_cast<unsigned char>(Random::Range(0, 256));
+    files.push_back(std::move(d));
+  }
+  int loaded = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(files[i].size()) + " bytes");
+    WriteAll(path, files[i]);
+    auto f = Font::Load(path, "bad", path);
+    if (f) {
+      ++loaded;
+      Use(*f);
+    }
+  }
+  // The whole file loads, and so do most files with a flipped byte somewhere.
+  EXPECT_EQ(Font::Load(Dir() + "/DejaVuSans.ttf", "good") != nullptr, true);
+  EXPECT_GT(loaded, 20);
+  EXPECT_LT(loaded, static_cast<int>(files.size()));
+}
+
+// The other face stands in for a damaged one, so the words are still there.
+TEST(Font, DamagedRegularFaceGivesWayToBold) {
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/DejaVuSans.ttf";
+  auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
+  good.resize(100000);
+  WriteAll(path, good);
+  EXPECT_EQ(Font::Load(path, "cut"), nullptr);
+  auto f = Font::Load(path, "cut", Dir() + "/DejaVuSans-Bold.ttf");
+  ASSERT_NE(f, nullptr);
+  f->RequestCharacters("Nimbo", 32);
+  Font::Glyph g;
+  EXPECT_TRUE(f->GetGlyph('N', 32, false, g));
+  EXPECT_GT(g.size.x, 0);
+  EXPECT_FALSE(f->HasBold());
 }
 
 TEST(Font, HalosSpreadTheGlyphOutwards) {

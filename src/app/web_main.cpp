@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "audio/AudioFx.h"
 #include "bridge/OrvikBridge.h"
 #include "game/GameManager.h"
 #include "platform/host.h"
@@ -37,10 +38,10 @@ int main() {
   Host::SetLanguage(code.substr(0, code.find_first_of("-_")));
   Random::Seed(std::random_device{}());
   Prefs::SetBackend(MakeLocalStoragePrefs());
-  // A page that hosts the game through a portal adapter makes the bridge online.
-  Portal::SetHost(FindPagePortal());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
+  // The page shows its first frame before the music is made (in slices of the frames after).
+  AudioFx::deferMusic = true;
   static Scene scene;
   NimboSceneOptions opt;
   opt.fontDir = "/fonts";
@@ -57,6 +58,9 @@ int main() {
     static int n = 0;
     std::printf("%s\n", RunReportJson(gm, ++n).c_str());
   };
+  // A page that hosts the game through a portal adapter makes the bridge online. It is found
+  // once the callbacks can reach the bridge, and before the first request.
+  Portal::SetHost(FindPagePortal());
   RunWeb(scene);
   return 0;
 }

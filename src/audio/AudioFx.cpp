@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -74,61 +75,6 @@ void AudioFx::PlayCoin(int combo) {
 void AudioFx::SetMuted(bool muted) { Audio::SetVolume(muted ? 0.0f : 1.0f); }
 
 bool AudioFx::Muted() { return Audio::GetVolume() < 0.5f; }
-
-// ---- Lifecycle -----------------------------------------------------------------------------
-
-AudioFx::~AudioFx() {
-  if (instance == this) instance = nullptr;
-}
-
-void AudioFx::Awake() {
-  instance = this;
-  sfx = std::make_unique<AudioVoice>();
-  coinSrc = std::make_unique<AudioVoice>();
-  musicBase = std::make_unique<AudioVoice>();
-  musicDrive = std::make_unique<AudioVoice>();
-  for (AudioVoice* v : {musicBase.get(), musicDrive.get()}) {
-    v->SetLoop(true);
-    v->SetVolume(0.0f);
-  }
-  BuildAll();
-  musicBase->SetClip(musicBaseClip.get());
-  musicDrive->SetClip(musicDriveClip.get());
-  musicBase->Play();
-  musicDrive->Play();
-}
-
-void AudioFx::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
-
-void AudioFx::Update() { UpdateMusic(Time::unscaledDeltaTime()); }
-
-void AudioFx::UpdateMusic(float dt) {
-  if (!musicBase || !musicDrive) return;
-  float baseTarget = 0.3f, driveTarget = 0.0f;
-  if (const GameManager* gm = GameManager::I) {
-    switch (gm->State) {
-      case GameState::Loading:
-      case GameState::Menu:
-        break;
-      case GameState::Playing:
-        baseTarget = 0.34f;
-        driveTarget = 0.3f * Clamp01((gm->Speed01() - 0.08f) * 1.5f);
-        break;
-      case GameState::Paused:
-      case GameState::Dying:
-      case GameState::GameOver:
-        baseTarget = 0.13f;
-        break;
-    }
-  }
-  // Linear ramps in real time, so the music keeps fading through a pause or slow motion.
-  float b = MoveTowards(musicBase->volume(), baseTarget, 0.5f * dt);
-  float d = MoveTowards(musicDrive->volume(), driveTarget, 0.35f * dt);
-  if (b != musicBase->volume()) musicBase->SetVolume(b);
-  if (d != musicDrive->volume()) musicDrive->SetVolume(d);
-}
 
 // ---- Primitives ----------------------------------------------------------------------------
 
@@ -443,18 +389,22 @@ void AudioFx::AddHat(std::vector<float>& buf, float start, float vol) {
 
 // The music is rendered in two passes that give exactly the samples of adding every note in
 // score order: the tone notes, which draw no noise, are rendered ahead (on worker threads
-// where there are any, while the effects are built); then all notes are added in score
+// where there are any, or in slices on the main thread); then all notes are added in score
 // order, the snares and hats drawing their noise as they go.
-namespace {
-struct MusicRender {
+struct AudioFx::MusicJob {
   std::vector<Note> score = Score();
   std::vector<std::thread> workers;
   std::atomic<size_t> next{0};
+  std::atomic<size_t> rendered{0};
 
   void Work() {
-    for (size_t k; (k = next++) < score.size();) RenderTone(score[k]);
+    for (size_t k; (k = next++) < score.size();) {
+      RenderTone(score[k]);
+      ++rendered;
+    }
   }
-  void Start() {
+  // Helpers render the tones; false when there are none to be had.
+  bool Start() {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     unsigned n = std::min(8u, Host::UsableCores());
     try {
@@ -463,7 +413,21 @@ struct MusicRender {
       // No threads to be had: whatever is left is rendered by the caller.
     }
 #endif
+    return !workers.empty();
   }
+  // Renders tones on the calling thread until the budget is spent; true when all are done.
+  bool Slice(double budgetMs) {
+    const auto t0 = std::chrono::steady_clock::now();
+    while (rendered.load() < score.size()) {
+      size_t k = next++;
+      if (k >= score.size()) break;
+      RenderTone(score[k]);
+      ++rendered;
+      if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() >= budgetMs) break;
+    }
+    return rendered.load() >= score.size();
+  }
+  bool TonesDone() const { return rendered.load() >= score.size(); }
   void Finish(AudioFx& fx) {
     Work();
     for (auto& w : workers) w.join();
@@ -480,22 +444,118 @@ struct MusicRender {
     fx.musicBaseClip = AudioFx::MakeClip("music_base", base);
     fx.musicDriveClip = AudioFx::MakeClip("music_drive", drive);
   }
-  ~MusicRender() {
+  ~MusicJob() {
+    next = score.size();
     for (auto& w : workers)
       if (w.joinable()) w.join();
   }
 };
-}  // namespace
 
 void AudioFx::BuildMusic() {
-  MusicRender r;
+  MusicJob r;
   r.Start();
   r.Finish(*this);
 }
 
 void AudioFx::BuildAll() {
-  MusicRender r;
+  MusicJob r;
   r.Start();
   BuildEffects();
   r.Finish(*this);
+}
+
+void AudioFx::StartMusicVoices() {
+  musicBase->SetClip(musicBaseClip.get());
+  musicDrive->SetClip(musicDriveClip.get());
+  musicBase->Play();
+  musicDrive->Play();
+}
+
+void AudioFx::StepMusic() {
+  if (!musicJob_) return;
+  // The first frame goes out first.
+  if (updates_++ == 0) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  // With helpers the main thread only waits for them; alone it renders a slice a frame.
+  bool done = musicJob_->workers.empty() ? musicJob_->Slice(musicSliceMs) : musicJob_->TonesDone();
+  if (done) {
+    musicJob_->Finish(*this);
+    musicJob_.reset();
+    StartMusicVoices();
+  }
+  synthMsAfter += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void AudioFx::FinishMusic() {
+  if (!musicJob_) return;
+  musicJob_->Finish(*this);
+  musicJob_.reset();
+  StartMusicVoices();
+}
+
+// ---- Lifecycle -----------------------------------------------------------------------------
+
+AudioFx::AudioFx() = default;
+
+AudioFx::~AudioFx() {
+  if (instance == this) instance = nullptr;
+}
+
+void AudioFx::Awake() {
+  instance = this;
+  sfx = std::make_unique<AudioVoice>();
+  coinSrc = std::make_unique<AudioVoice>();
+  musicBase = std::make_unique<AudioVoice>();
+  musicDrive = std::make_unique<AudioVoice>();
+  for (AudioVoice* v : {musicBase.get(), musicDrive.get()}) {
+    v->SetLoop(true);
+    v->SetVolume(0.0f);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  if (deferMusic) {
+    // The tones start on the helpers now; what is left waits for the frames after the first.
+    musicJob_ = std::make_unique<MusicJob>();
+    musicJob_->Start();
+    BuildEffects();
+  } else {
+    BuildAll();
+    StartMusicVoices();
+  }
+  synthMsAtCreation = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void AudioFx::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void AudioFx::Update() {
+  StepMusic();
+  UpdateMusic(Time::unscaledDeltaTime());
+}
+
+void AudioFx::UpdateMusic(float dt) {
+  // Until the loop plays, its fade-in waits with it.
+  if (!musicBase || !musicDrive || musicJob_) return;
+  float baseTarget = 0.3f, driveTarget = 0.0f;
+  if (const GameManager* gm = GameManager::I) {
+    switch (gm->State) {
+      case GameState::Loading:
+      case GameState::Menu:
+        break;
+      case GameState::Playing:
+        baseTarget = 0.34f;
+        driveTarget = 0.3f * Clamp01((gm->Speed01() - 0.08f) * 1.5f);
+        break;
+      case GameState::Paused:
+      case GameState::Dying:
+      case GameState::GameOver:
+        baseTarget = 0.13f;
+        break;
+    }
+  }
+  // Linear ramps in real time, so the music keeps fading through a pause or slow motion.
+  float b = MoveTowards(musicBase->volume(), baseTarget, 0.5f * dt);
+  float d = MoveTowards(musicDrive->volume(), driveTarget, 0.35f * dt);
+  if (b != musicBase->volume()) musicBase->SetVolume(b);
+  if (d != musicDrive->volume()) musicDrive->SetVolume(d);
 }

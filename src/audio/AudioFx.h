@@ -69,6 +69,7 @@ class AudioFx : public Component {
   float hp = 0.0f;
   float prev = 0.0f;
 
+  AudioFx();
   ~AudioFx() override;
   void Awake() override;
   void Update() override;
@@ -112,4 +113,28 @@ class AudioFx : public Component {
   void BuildEffects();
   void BuildMusic();
   void BuildAll();
+
+  // When set before creation, only the effects are made at creation and the music is
+  // rendered after the first frame: on other threads where there are any, else in slices of
+  // a few milliseconds a frame. The samples are the same (the tones draw no noise, and the
+  // drums draw theirs in score order after the effects), and the music mix holds both
+  // layers silent until the loop starts, so a player hears the same fade-in, only a few
+  // frames later. The window and the page set it; headless runs keep everything at
+  // creation, so that a frame number always finds the same sound.
+  static inline bool deferMusic = false;
+  // The slice of the main thread's frame given to rendering music, when it has no helpers.
+  static inline float musicSliceMs = 4.0f;
+  // True once both music layers exist and their voices play.
+  bool MusicReady() const { return musicBaseClip && musicDriveClip && !musicJob_; }
+  // Does whatever music rendering is left at once (tests, exports).
+  void FinishMusic();
+  // Main-thread time spent synthesising, in milliseconds: at creation, and after it.
+  double synthMsAtCreation = 0, synthMsAfter = 0;
+
+ private:
+  struct MusicJob;
+  std::unique_ptr<MusicJob> musicJob_;
+  int updates_ = 0;
+  void StepMusic();
+  void StartMusicVoices();
 };

@@ -9,11 +9,14 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
+#include "platform/font_check.h"
 #include "platform/host.h"
 #include "platform/render.h"
 
@@ -22,21 +25,55 @@ constexpr int kStartSize = 256;
 constexpr int kMaxSize = 4096;
 constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling never bleeds
 
+// The whole file, or nothing; `why` says what went wrong.
+bool ReadFontFile(const std::string& path, std::vector<unsigned char>& out, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  out.clear();
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out.size() <= kFontMaxBytes) out.insert(out.end(), buf, buf + n);
+  bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) why = "read error";
+  else if (out.size() > kFontMaxBytes) why = "larger than 64 MiB";
+  return !bad && out.size() <= kFontMaxBytes;
+}
+
 struct Face {
   std::vector<unsigned char> data;
   stbtt_fontinfo info{};
+  int numGlyphs = 0;
   bool ok = false;
-  bool Load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (data.empty()) return false;
-    int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) return false;
+  // stb_truetype is never told how long the data is, so the file is checked first: every
+  // table, glyph and map it will read must lie inside it. A font that fails is not used.
+  bool Load(const std::string& path, std::string& why) {
+    if (!ReadFontFile(path, data, why)) return false;
+    FontCheck check = CheckFont(data.data(), data.size());
+    if (!check.ok) {
+      why = check.why;
+      return false;
+    }
+    if (!stbtt_InitFont(&info, data.data(), check.fontStart)) {
+      why = "not a font it can read";
+      return false;
+    }
+    // Kerning tables that do not check out are switched off: the text is only less tight.
+    if (!check.gposOk) info.gpos = 0;
+    if (!check.kernOk) info.kern = 0;
+    numGlyphs = check.numGlyphs;
     ok = true;
     return true;
   }
   float Scale(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
+  // A character map may name glyphs the font does not have; those draw as the missing glyph.
+  int Glyph(uint32_t cp) const {
+    int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+    return g > 0 && g < numGlyphs ? g : 0;
+  }
 };
 
 uint64_t GlyphKey(uint32_t cp, int px, bool bold, bool halo = false) {
@@ -239,12 +276,21 @@ Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::string& path, const std::string& name, const std::string& boldPath) {
   std::unique_ptr<Font> f(new Font());
-  if (!f->impl_->regular.Load(path)) {
-    Log::WarnOnce("font:" + path, "cannot read the font " + path);
-    return nullptr;
+  std::string why;
+  bool regular = f->impl_->regular.Load(path, why);
+  if (!regular) Log::WarnOnce("font:" + path, "cannot read the font " + path + " (" + why + ")" + (boldPath.empty() ? "; its text is not drawn" : ""));
+  if (!boldPath.empty() && !f->impl_->bold.Load(boldPath, why)) {
+    Log::WarnOnce("font:" + boldPath, "cannot read the font " + boldPath + " (" + why + ")" + (regular ? "; bold text uses the regular face" : "; its text is not drawn"));
+    if (!regular) return nullptr;
   }
-  if (!boldPath.empty() && !f->impl_->bold.Load(boldPath))
-    Log::WarnOnce("font:" + boldPath, "cannot read the font " + boldPath + "; bold text uses the regular face");
+  if (!regular) {
+    if (boldPath.empty()) return nullptr;
+    // The other face stands in, so the words are still there.
+    Log::WarnOnce("font-standin:" + path, "all text of " + name + " uses " + boldPath);
+    std::swap(f->impl_->regular, f->impl_->bold);
+    // The bold face's data moved with it; its tables point into that same buffer.
+    f->impl_->bold = Face{};
+  }
   f->name = name;
   auto& im = *f->impl_;
   im.atlas = std::make_unique<Texture>(kStartSize, kStartSize);
@@ -355,7 +401,7 @@ void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bo
     e.px = pixelSize;
     e.bold = useBold;
     e.halo = halo;
-    e.glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(cp));
+    e.glyph = f.Glyph(cp);
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&f.info, e.glyph, &adv, &lsb);
     e.advance = adv * sc;
@@ -430,7 +476,7 @@ float Font::Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const {
   KernCache::Slot& slot = cache.slots[KernCache::Index(key)];
   if (slot.key != key) {
     slot.key = key;
-    slot.value = stbtt_GetCodepointKernAdvance(&f.info, static_cast<int>(a), static_cast<int>(b));
+    slot.value = stbtt_GetGlyphKernAdvance(&f.info, f.Glyph(a), f.Glyph(b));
   }
   return static_cast<float>(slot.value) * f.Scale(pixelSize);
 }

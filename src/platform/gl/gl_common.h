@@ -47,6 +47,9 @@ inline void WorldBox(const Mat4& m, const Vec3& center, const Vec3& extents, Vec
 struct FadeVolume {
   Vec3 eye{0.0f}, axis{0, 0, 1};
   float len = 0, radius = 0, nearR = 0;
+  // The subject itself (the cat, its tail toward the lens) never dissolves.
+  Vec3 subject{0.0f};
+  float keep = 0;
   bool on() const { return nearR > 0 || (len > 0 && radius > 0); }
   // Objects up to this half size may dissolve; a street or a block of houses around the
   // camera never does.
@@ -56,6 +59,7 @@ struct FadeVolume {
   }
   float Amount(const Vec3& c, const Vec3& e) const {
     if (glm::max(e.x, glm::max(e.y, e.z)) > kMaxExtent) return 0.0f;
+    if (keep > 0 && BoxDistance(subject, c, e) < keep) return 0.0f;
     float amount = 0.0f;
     if (nearR > 0) {
       float d = BoxDistance(eye, c, e);

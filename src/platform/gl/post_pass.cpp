@@ -21,16 +21,12 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(g.compositeProg);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, bloomLevels >= 1 ? g.bloom[1].color : g.blackTex);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, bloomLevels >= 2 ? g.bloom[0].color : g.blackTex);
+  glBindTexture(GL_TEXTURE_2D, bloomLevels >= 1 ? g.bloom[0].color : g.blackTex);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.scene.color);
   glUniform2f(g.cTexel, 1.0f / static_cast<float>(g.scene.width), 1.0f / static_cast<float>(g.scene.height));
-  // With one level, the eighth carries all of the glow.
-  if (bloomLevels >= 2) glUniform2f(g.cBloomGain, owner->bloomStrength * 0.55f, owner->bloomStrength * 0.7f);
-  else glUniform2f(g.cBloomGain, 0.0f, owner->bloomStrength * 1.1f);
+  glUniform1f(g.cBloomGain, owner->bloomStrength * 0.8f);
   glUniform1f(g.cExposure, 1.0f);
   glUniform1f(g.cFxaa, owner->antialias ? 1.0f : 0.0f);
   PostVolume* v = PostVolume::main();

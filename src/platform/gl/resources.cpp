@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gl/mipmaps.h"
 #include "platform/gl/renderer_impl.h"
 #include "platform/gl/shaders.h"
 #include "platform/gui.h"
@@ -198,7 +199,6 @@ bool GLRenderer::Impl::Init() {
   p = g.compositeProg;
   g.cScene = glGetUniformLocation(p, "uScene");
   g.cBloom = glGetUniformLocation(p, "uBloom");
-  g.cBloom2 = glGetUniformLocation(p, "uBloom2");
   g.cTexel = glGetUniformLocation(p, "uTexel");
   g.cBloomGain = glGetUniformLocation(p, "uBloomGain");
   g.cTint = glGetUniformLocation(p, "uTint");
@@ -210,7 +210,6 @@ bool GLRenderer::Impl::Init() {
   glUseProgram(p);
   glUniform1i(g.cScene, 0);
   glUniform1i(g.cBloom, 1);
-  glUniform1i(g.cBloom2, 2);
   g.copySrc = glGetUniformLocation(g.copyProg, "uSrc");
   glUseProgram(g.copyProg);
   glUniform1i(g.copySrc, 0);
@@ -407,7 +406,12 @@ GLuint GLRenderer::Impl::EnsureTexture(const Texture* t) {
   GpuTexture& gt = g.textures[idx];
   glBindTexture(GL_TEXTURE_2D, gt.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (gt.width == t->width && gt.height == t->height) {
+  if (t->mipmaps) {
+    // The chain is made on the CPU: see mipmaps.h.
+    gl::UploadWithMipmaps(t->pixels.data(), t->width, t->height);
+    gt.width = t->width;
+    gt.height = t->height;
+  } else if (gt.width == t->width && gt.height == t->height) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
@@ -416,7 +420,6 @@ GLuint GLRenderer::Impl::EnsureTexture(const Texture* t) {
   }
   GLint mag = t->bilinear ? GL_LINEAR : GL_NEAREST;
   GLint min = t->mipmaps ? (t->bilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
-  if (t->mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
   GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
