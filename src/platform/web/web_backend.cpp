@@ -15,6 +15,7 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_gamepad.h"
 
 namespace {
 Scene* gScene = nullptr;
@@ -211,6 +212,7 @@ void Frame() {
   if (gLast > 0) gRenderer->NoteFrameTime(static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame));
   gLast = now;
   Resize();
+  PollWebGamepads();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
   gRenderer->Render(*gScene, gWidth, gHeight);
 }
