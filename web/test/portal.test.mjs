@@ -261,3 +261,34 @@ test("the portal's own storage holds the save: read at start, written unchanged 
   assert.equal(again.at(-1).runs, 6);
   assert.ok(!g.lines.some(l => l.startsWith('pageerror')), g.lines.join('\n'));
 });
+
+test('an adapter with only some methods, one of which throws: the game answers the rest itself', async (t) => {
+  const context = await browser.newContext({ viewport: { width: 960, height: 540 } });
+  t.after(() => context.close());
+  await context.addInitScript(() => {
+    window.asked = [];
+    window.nimboHost = {
+      connect() { window.asked.push('connect'); },
+      init() { window.asked.push('init'); throw new Error('the portal is not ready'); },
+      gameplayStart() { window.asked.push('gameplayStart'); },
+      save(text) { window.asked.push('save ' + text); },
+    };
+    localStorage.setItem('nimbo:prefs', JSON.stringify({ orvane_save: '{"tutorialDone":true}' }));
+  });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', m => lines.push(m.text()));
+  await page.goto(`${server.origin}/index.html`);
+  await waitFor(page, () => window.nimboState && window.Module?.calledRun && window.nimboState() === 1);
+  assert.ok(lines.some(l => l.includes("the host adapter's init failed")), lines.join('\n'));
+  await page.evaluate(() => window.nimboAction('play'));
+  await waitFor(page, () => window.nimboState() === 5, null, 30000);
+  await page.evaluate(() => window.nimboAction('revive'));  // no showRewarded: granted, as offline
+  assert.equal(await page.evaluate(() => window.nimboState()), State.Playing);
+  const asked = await page.evaluate(() => window.asked);
+  assert.deepEqual(asked.map(a => a.split(' ')[0]), ['connect', 'init', 'gameplayStart', 'save', 'gameplayStart']);
+  // The save went to the adapter and, as a local copy, to the page's storage.
+  const text = asked[3].slice(5);
+  assert.equal(JSON.parse(text).runs, 1);
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('nimbo:prefs')).orvane_save), text);
+});
