@@ -394,7 +394,7 @@ TEST_F(GuiTest, AHaloGoesUnderTheGlyphsAndFadesWithTheText) {
     const GuiVertex& g = dl.vertices[16 + q * 4];
     EXPECT_EQ(h.x, g.x - pad) << q;
     EXPECT_EQ(h.y, g.y - pad) << q;
-    EXPECT_EQ(h.color.a, Color32::From(Color(0, 0, 0, 0.4f)).a) << "the halo's alpha times the text's";
+    EXPECT_EQ(h.color.a, Color32::From(Color(0, 0, 0, 0.8f * std::sqrt(0.5f))).a) << "fading with the text, more slowly";
     EXPECT_EQ(dl.vertices[q * 4 + 2].x - h.x, dl.vertices[16 + q * 4 + 2].x - g.x + 2 * pad);
   }
   // Without a halo only the glyphs are drawn.

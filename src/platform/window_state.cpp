@@ -37,7 +37,7 @@ namespace {
 // of its top, where the title bar is.
 constexpr int kGrip = 64;
 
-int64_t Overlap(int a0, int a1, int b0, int b1) { return std::max<int64_t>(0, static_cast<int64_t>(std::min(a1, b1)) - std::max(a0, b0)); }
+int64_t Overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0)); }
 }  // namespace
 
 WindowState FitWindowState(WindowState s, const std::vector<DisplayArea>& displays) {
@@ -65,8 +65,8 @@ WindowState FitWindowState(WindowState s, const std::vector<DisplayArea>& displa
     bool seen = false;
     for (const DisplayArea& d : displays) {
       // The top strip of the window must be on this display, wide and tall enough to grab.
-      int64_t ox = Overlap(s.x, s.x + s.w, d.x, d.x + d.w);
-      int64_t oy = Overlap(s.y, s.y + std::min(s.h, kGrip), d.y, d.y + d.h);
+      int64_t ox = Overlap(s.x, int64_t{s.x} + s.w, d.x, int64_t{d.x} + d.w);
+      int64_t oy = Overlap(s.y, int64_t{s.y} + std::min(s.h, kGrip), d.y, int64_t{d.y} + d.h);
       if (ox >= std::min(kGrip, s.w) && oy >= std::min(kGrip, s.h) / 2) {
         seen = true;
         break;

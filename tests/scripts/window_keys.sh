@@ -110,11 +110,14 @@ grep -q '\\"fullscreen\\":true' "$dir/data/prefs.json" || fail "F11 was not kept
 # size), and out of it the window is back at its place and size.
 start
 grep -q "nimbo: window .* fullscreen" "$dir/err" || fail "a fullscreen window does not come back fullscreen"
-key F11
+# Alt+Enter is the other fullscreen switch, and on the menu it is not an Enter.
+key alt+Return
 for _ in $(seq 100); do grep "nimbo: window" "$dir/err" | tail -1 | grep -q "900x500 at 130,90$" && break; sleep 0.1; done
 grep "nimbo: window" "$dir/err" | tail -1 | grep -q "900x500 at 130,90$" || fail "leaving fullscreen: $(grep 'nimbo: window' "$dir/err" | tail -1)"
 read -r x y g <<<"$(geometry)"
 [ "$g" = 900x500 ] && [ "$x" = 130 ] && [ "$y" = 90 ] || fail "leaving fullscreen gives back $x,$y $g, not 130,90 900x500"
+sleep 0.2
+grep -q "state Playing" "$dir/err" && fail "Alt+Enter started a run"
 stop
 
 # Garbage and a window left on a display that is gone.

@@ -216,6 +216,10 @@ test('phone: turned to landscape, the screen is laid out again at once', async (
   const wide = await shot(cdp, 'landscape-menu');
   assert.equal(wide.width / wide.height, LANDSCAPE.width / LANDSCAPE.height);
   assert.ok(isGreenButton(wide, landscapeButton, LANDSCAPE.width, LANDSCAPE.height), 'no start button where the landscape layout puts it');
+  // The sound toggle keeps clear of the side inset now on the right.
+  const s = LANDSCAPE.height / 640;
+  await h.tap(cdp, { x: LANDSCAPE.width - LANDSCAPE.insets.right - 66 * s, y: LANDSCAPE.insets.top + 64 * s });
+  await h.until(cdp, 'JSON.parse(JSON.parse(localStorage.getItem("nimbo:prefs") || "{}").orvane_save || "{}").muted === true', 3000);
   // The button works where it is drawn now.
   await h.tap(cdp, landscapeButton);
   await h.until(cdp, 'nimboState() === 2', 5000);

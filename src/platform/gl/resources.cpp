@@ -155,13 +155,14 @@ bool GLRenderer::Impl::Init() {
   g.guiProg = gl::Link(shaders::kGuiVS, shaders::kGuiFS, log);
   g.bloomDownProg = gl::Link(shaders::kFullScreenVS, shaders::kBloomDownFS, log);
   g.blurProg = gl::Link(shaders::kFullScreenVS, shaders::kBlurFS, log);
-  g.compositeProg = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log);
+  g.composite.id = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log);
+  g.compositeAa.id = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log, "#define FXAA 1\n");
   g.copyProg = gl::Link(shaders::kFullScreenVS, shaders::kCopyFS, log);
   if (!g.mesh.id || !g.meshFade.id || !g.shadowProg || !g.sprite.id || !g.guiProg || !g.bloomDownProg || !g.blurProg ||
-      !g.compositeProg || !g.copyProg) {
+      !g.composite.id || !g.compositeAa.id || !g.copyProg) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
     for (GLuint p : {g.mesh.id, g.meshFade.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
-                     g.compositeProg, g.copyProg})
+                     g.composite.id, g.compositeAa.id, g.copyProg})
       if (p) glDeleteProgram(p);
     g = Gpu{};
     return false;
@@ -196,20 +197,22 @@ bool GLRenderer::Impl::Init() {
   g.blurStep = glGetUniformLocation(p, "uStep");
   glUseProgram(p);
   glUniform1i(g.blurSrc, 0);
-  p = g.compositeProg;
-  g.cScene = glGetUniformLocation(p, "uScene");
-  g.cBloom = glGetUniformLocation(p, "uBloom");
-  g.cTexel = glGetUniformLocation(p, "uTexel");
-  g.cBloomGain = glGetUniformLocation(p, "uBloomGain");
-  g.cTint = glGetUniformLocation(p, "uTint");
-  g.cFlash = glGetUniformLocation(p, "uFlash");
-  g.cVignette = glGetUniformLocation(p, "uFlashVignette");
-  g.cAspect = glGetUniformLocation(p, "uAspect");
-  g.cFxaa = glGetUniformLocation(p, "uFxaa");
-  g.cExposure = glGetUniformLocation(p, "uExposure");
-  glUseProgram(p);
-  glUniform1i(g.cScene, 0);
-  glUniform1i(g.cBloom, 1);
+  for (Gpu::Composite* c : {&g.composite, &g.compositeAa}) {
+    p = c->id;
+    c->scene = glGetUniformLocation(p, "uScene");
+    c->bloom = glGetUniformLocation(p, "uBloom");
+    c->texel = glGetUniformLocation(p, "uTexel");
+    c->bloomGain = glGetUniformLocation(p, "uBloomGain");
+    c->tint = glGetUniformLocation(p, "uTint");
+    c->flash = glGetUniformLocation(p, "uFlash");
+    c->vignette = glGetUniformLocation(p, "uFlashVignette");
+    c->aspect = glGetUniformLocation(p, "uAspect");
+    c->aspectInv2 = glGetUniformLocation(p, "uAspectInv2");
+    c->exposure = glGetUniformLocation(p, "uExposure");
+    glUseProgram(p);
+    glUniform1i(c->scene, 0);
+    glUniform1i(c->bloom, 1);
+  }
   g.copySrc = glGetUniformLocation(g.copyProg, "uSrc");
   glUseProgram(g.copyProg);
   glUniform1i(g.copySrc, 0);
@@ -274,7 +277,7 @@ void GLRenderer::Impl::Destroy() {
   for (Target& t : g.bloom) DeleteTarget(t);
   for (Target& t : g.bloomTmp) DeleteTarget(t);
   for (GLuint p : {g.mesh.id, g.meshFade.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
-                   g.compositeProg, g.copyProg})
+                   g.composite.id, g.compositeAa.id, g.copyProg})
     glDeleteProgram(p);
   g = Gpu{};
   ok = false;

@@ -160,7 +160,9 @@ void Resize() {
   gHeight = h;
   Screen::SetSize(w, h);
   Screen::dpiScale = static_cast<float>(gDpr);
-  auto px = [](float css, int limit) { return std::fmin(static_cast<float>(limit), std::fmax(0.0f, std::round(css * static_cast<float>(gDpr)))); };
+  auto px = [](float css, int limit) {
+    return std::fmin(static_cast<float>(limit), std::fmax(0.0f, std::round(css * static_cast<float>(gDpr))));
+  };
   float top = px(m[3], h), right = px(m[4], w), bottom = px(m[5], h), left = px(m[6], w);
   // Origin bottom-left, as the GUI reads it.
   Screen::safeArea = Rect(left, bottom, std::fmax(0.0f, w - left - right), std::fmax(0.0f, h - top - bottom));
