@@ -189,6 +189,8 @@ struct Font::Impl {
 
   void Raster(const Entry& e) {
     if (e.w <= 0 || e.h <= 0) return;
+    dirty0 = std::min(dirty0, e.ay);
+    dirty1 = std::max(dirty1, e.ay + e.h);
     const Face& f = FaceFor(e.bold);
     float sc = f.Scale(e.px) / static_cast<float>(e.hk);
     if (!e.halo) {
@@ -243,7 +245,11 @@ struct Font::Impl {
     size = newSize;
     coverage.assign(static_cast<size_t>(size) * size, 0);
     penX = penY = shelfH = 0;
+    dirty0 = 0;
+    dirty1 = size;
   }
+  // The rows of the atlas changed since the last upload, [dirty0, dirty1).
+  int dirty0 = 0, dirty1 = 0;
 
   // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
   bool Repack(int newSize) {
@@ -263,11 +269,14 @@ struct Font::Impl {
 
   void Upload() {
     Texture& t = *atlas;
-    if (t.width != size || t.height != size) {
+    if (t.width != size || t.height != size || t.pixels.size() != static_cast<size_t>(size) * size * 4) {
       t.width = t.height = size;
       t.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
+      dirty0 = 0;
+      dirty1 = size;
     }
-    for (int y = 0; y < size; ++y) {
+    // Only the rows that changed: a few new glyphs cost a few rows, not the whole atlas.
+    for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y) {
       const unsigned char* src = coverage.data() + static_cast<size_t>(y) * size;
       uint8_t* dst = t.pixels.data() + static_cast<size_t>(size - 1 - y) * size * 4;
       for (int x = 0; x < size; ++x) {
@@ -277,6 +286,8 @@ struct Font::Impl {
         dst[x * 4 + 3] = src[x];
       }
     }
+    dirty0 = size;
+    dirty1 = 0;
     t.Apply(true);
   }
 };
