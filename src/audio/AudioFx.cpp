@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "game/GameManager.h"
 #include "platform/host.h"
 #include "platform/math.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 
 namespace {
@@ -484,6 +486,9 @@ void AudioFx::StepMusic() {
     StartMusicVoices();
   }
   synthMsAfter += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  if (done && StartupTrace::report)
+    std::fprintf(stderr, "{\"synthesis\":{\"atCreationMs\":%.1f,\"afterFirstFrameMs\":%.1f,\"frames\":%d}}\n", synthMsAtCreation,
+                 synthMsAfter, updates_);
 }
 
 void AudioFx::FinishMusic() {

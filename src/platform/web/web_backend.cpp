@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/web/web_audio.h"
 
@@ -130,7 +131,9 @@ void Frame() {
   gLast = now;
   Resize();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
+  StartupTrace::Note("first frame: game");
   gRenderer->Render(*gScene, gWidth, gHeight);
+  StartupTrace::FirstFrameShown();
 }
 }  // namespace
 
@@ -150,9 +153,11 @@ void RunWeb(Scene& scene) {
     return;
   }
   emscripten_webgl_make_context_current(ctx);
+  StartupTrace::Note("webgl context");
   static GLRenderer renderer;
   renderer.Init();
   gRenderer = &renderer;
+  StartupTrace::Note("renderer init");
 
   const char* win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(win, nullptr, EM_TRUE, OnKey);
@@ -169,5 +174,6 @@ void RunWeb(Scene& scene) {
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
   WebAudioStart();
   Resize();
+  StartupTrace::Note("events");
   emscripten_set_main_loop(Frame, 0, EM_TRUE);
 }
