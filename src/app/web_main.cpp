@@ -50,7 +50,7 @@ int main() {
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
   // The page shows its first frame before the music is made (in slices of the frames after).
-  AudioFx::deferMusic = true;
+  AudioFx::deferSynthesis = true;
   static Scene scene;
   NimboSceneOptions opt;
   opt.fontDir = "/fonts";
