@@ -269,17 +269,27 @@ test('phone: a lost WebGL context comes back within a second and the run goes on
   await h.until(cdp, 'Module.canvas.getContext("webgl2").isContextLost()', 2000);
   await h.sleep(300);
   assert.equal(await h.stateOf(cdp), 2, 'the game left its run');
-  await h.peek(cdp, 'window.__loseContext.restoreContext()');
+  // Timed in the page: from the call that gives the context back to the end of the first
+  // animation frame after the restore (the game's frame runs first in it, rebuilding and
+  // drawing), so the screenshots' own latency does not count.
+  await h.peek(cdp, `(() => {
+    window.__drawnAgainIn = null;
+    const t0 = performance.now();
+    addEventListener('webglcontextrestored', () => {
+      requestAnimationFrame(() => { window.__drawnAgainIn = performance.now() - t0; });
+    }, { capture: true, once: true });
+    window.__loseContext.restoreContext();
+  })()`);
+  const ms = await h.until(cdp, 'window.__drawnAgainIn', 5000);
   const restoredAt = Date.now();
   let back;
   do {
     back = colourOf(await shot(cdp));
   } while (!near(back, before) && Date.now() - restoredAt < 3000);
-  const ms = Date.now() - restoredAt;
   const show = c => c.map(v => v.toFixed(0)).join(',');
-  console.log(`context loss: street colour before ${show(before)}, back ${show(back)} after ${ms} ms`);
+  console.log(`context loss: drawn again ${ms.toFixed(0)} ms after the restore; street colour before ${show(before)}, back ${show(back)}`);
   assert.ok(near(back, before), `the picture did not come back: before ${show(before)}, after ${show(back)}`);
-  assert.ok(ms < 1000, `the picture took ${ms} ms to come back`);
+  assert.ok(ms < 1000, `the first frame after the restore came ${ms.toFixed(0)} ms after it`);
   // The run goes on: the same state, and the world keeps moving.
   await h.sleep(500);
   const a = await shot(cdp, 'after-context-loss');
