@@ -2,7 +2,8 @@
 // pixel ratio 3 with a notch, driven by a finger through the DevTools protocol. A tap on the
 // start button starts the run and the sound; swipes steer and jump, as the picture shows; a
 // hidden page pauses; the save survives a reload; a turn to landscape lays the screen out
-// again; a lost WebGL context comes back with the run still going.
+// again; the page neither scrolls, zooms, selects nor opens a menu; a lost WebGL context comes
+// back with the run still going; and render-scale in the address fixes the render scale.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
