@@ -326,6 +326,7 @@ std::unique_ptr<Font> Font::Load(const std::string& path, const std::string& nam
   im.mat->blend = BlendMode::Alpha;
   im.mat->fog = false;
   f->material = im.mat.get();
+  if (onLoad) onLoad(*f, path, im.bold.ok ? boldPath : std::string());
   return f;
 }
 
@@ -388,7 +389,7 @@ void Font::RequestCharacters(const char* utf8, size_t length, int pixelSize, boo
 void Font::RequestHalos(const char* utf8, size_t length, int pixelSize, bool bold) { Request(utf8, length, pixelSize, bold, true); }
 
 void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bool halo) {
-  if (onRequest) onRequest(utf8, length);
+  if (onRequest) onRequest(*this, bold && impl_->bold.ok, utf8, length);
   if (pixelSize <= 0 || pixelSize > 1024) return;
   Impl& im = *impl_;
   bool useBold = bold && im.bold.ok;

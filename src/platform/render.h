@@ -173,9 +173,11 @@ class Font {
   int glyphCount() const;
 
   static Event<Font*>& TextureRebuilt();
-  // Told of every text any font is asked to draw, for the tool that lists the characters the
-  // game can show (the browser's fonts are cut down to them). Unset in the game.
-  static inline void (*onRequest)(const char* utf8, size_t length) = nullptr;
+  // Told of every font loaded (with its files) and every text any font is asked to draw, for
+  // the tool that lists the characters the game can show in each face (the browser's fonts
+  // are cut down to them). Unset in the game.
+  static inline void (*onLoad)(const Font& font, const std::string& path, const std::string& boldPath) = nullptr;
+  static inline void (*onRequest)(const Font& font, bool bold, const char* utf8, size_t length) = nullptr;
 
   // Decodes one code point and advances i; invalid bytes yield U+FFFD.
   static uint32_t NextCodepoint(const std::string& s, size_t& i);

@@ -313,19 +313,18 @@ uniform vec4 uTint;
 uniform float uFlash;
 uniform float uFlashVignette;
 uniform vec2 uAspect;
-uniform float uFxaa;
+uniform float uAspectInv2;   // 1 / dot(uAspect, uAspect)
 uniform float uExposure;
 out vec4 oColor;
 
 float Luma(vec3 e) { return dot(e, vec3(0.299, 0.587, 0.114)); }
 vec3 S(vec2 uv) { return texture(uScene, uv).rgb; }
 
+#ifdef FXAA
 // FXAA in its small form: the luma of four bilinear taps between the neighbours gives the
 // edge's direction, two taps along it blend the edge (seven taps in all, with no branch: a
 // software rasteriser runs both sides of one anyway).
-vec3 Fxaa(vec2 uv) {
-  vec3 m = S(uv);
-  if (uFxaa < 0.5) return m;
+vec3 Fxaa(vec2 uv, vec3 m) {
   vec3 nw = S(uv + vec2(-0.5, -0.5) * uTexel);
   vec3 ne = S(uv + vec2(0.5, -0.5) * uTexel);
   vec3 sw = S(uv + vec2(-0.5, 0.5) * uTexel);
@@ -345,6 +344,7 @@ vec3 Fxaa(vec2 uv) {
   // Flat areas keep their own pixel.
   return mix(m, aa, step(max(0.04, lMax * 0.125), lMax - lMin));
 }
+#endif
 
 vec3 Decode(vec3 e) { return 2.0 * e * e; }
 
@@ -362,22 +362,31 @@ vec3 Filmic(vec3 x) {
 }
 
 void main() {
-  vec3 c = Decode(Fxaa(vUV));
+  // The pass runs at the scene target's own size, so its pixel is read as it is; every
+  // filtered tap costs a software rasteriser dearly, and the "Mobile" level has no others.
+  vec3 e = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+#ifdef FXAA
+  e = Fxaa(vUV, e);
+#endif
+  vec3 c = Decode(e);
   c += Decode(texture(uBloom, vUV).rgb) * uBloomGain;
   c = Filmic(c * uExposure);
   // A gentle S for contrast: deeper shadows under the bloom's haze.
   c = mix(c, c * c * (3.0 - 2.0 * c), 0.25);
   // The night grade: a touch more colour, deep blue in the shadows, warm in the highlights,
-  // and the corners a little darker.
+  // and the corners a little darker. Plain polynomials: on a software rasteriser every
+  // instruction of a full-screen pass counts.
   float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = mix(vec3(l), c, 1.12);
-  c += vec3(0.004, 0.008, 0.022) * (1.0 - smoothstep(0.0, 0.35, l));
-  c *= mix(vec3(1.0), vec3(1.04, 1.0, 0.94), smoothstep(0.45, 1.0, l));
+  float dark = clamp(1.0 - 3.0 * l, 0.0, 1.0);
+  float bright = clamp(2.0 * l - 0.9, 0.0, 1.0);
+  c = c * (vec3(1.0) + vec3(0.04, 0.0, -0.06) * bright) + vec3(0.004, 0.008, 0.022) * dark;
   vec2 q = vPos * uAspect;
-  float r = clamp(length(q) / length(uAspect), 0.0, 1.0);
-  c *= 1.0 - 0.22 * smoothstep(0.45, 1.0, r);
+  float r2 = clamp(dot(q, q) * uAspectInv2, 0.0, 1.0);  // 0 at the centre, 1 in a corner
+  float corner = clamp(r2 * 1.6 - 0.6, 0.0, 1.0);
+  c *= 1.0 - 0.22 * corner;
   // The post volume's flash: a tint that is stronger toward the edges.
-  float edge = smoothstep(0.25, 1.0, r);
+  float edge = smoothstep(0.25, 1.0, sqrt(r2));
   float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
   c = mix(c, uTint.rgb, a);
   // Half a step of noise breaks the bands of the slow gradients.
