@@ -59,7 +59,7 @@ const char* UsageText() {
          "  --mobile                  behave as a mobile platform\n"
          "  --render-scale S          draw the 3D scene at S (0.1 to 1) of the window's size;\n"
          "                            by default it follows the frame rate (screenshots: 1)\n"
-         "  --font-dir DIR            where DejaVuSans.ttf lives\n"
+         "  --font-dir DIR            where the fonts are looked for first\n"
          "  --help, --version\n";
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gui.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -534,7 +535,8 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   float top = mid.y - hh + st.padding.top * sy, bottom = mid.y + hh - st.padding.bottom * sy;
   auto Z = [&](float x, float y) { return Vec2(mid.x + (x - mid.x) * zoom, mid.y + (y - mid.y) * zoom); };
 
-  const Color haloColor(st.halo.r, st.halo.g, st.halo.b, st.halo.a * color.a);
+  // The halo fades more slowly than its text, so a text on its way out reads to the end.
+  const Color haloColor(st.halo.r, st.halo.g, st.halo.b, st.halo.a * std::sqrt(std::clamp(color.a, 0.0f, 1.0f)));
   const bool halo = haloColor.a > 0.0f;
   const Layout& L = gLayouts.Get(*font, text, px, st.bold, st.wordWrap, st.shrinkToFit, right - left, bottom - top, halo);
   pixelSizeOut = L.px;

@@ -245,7 +245,7 @@ Texture* PaintPaving() {
   for (int sy = 0; sy < 4; ++sy)
     for (int sx = 0; sx < 4; ++sx) {
       float k = d.Range(0.9f, 1.08f);
-      cv.Rect(sx * slab, sy * slab, sx * slab + slab, sy * slab + slab, Shade({0.36f, 0.37f, 0.45f}, k), 0);
+      cv.Rect(sx * slab, sy * slab, sx * slab + slab, sy * slab + slab, Shade({0.3f, 0.31f, 0.38f}, k), 0);
     }
   cv.Noise(d, 0.08f);
   for (int i = 0; i < 128; ++i) {
@@ -637,8 +637,10 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   // The BUG's eyes stare out of the dark.
   a.eye = NewMat("BugEye", {1, 1, 1}, nullptr, {1.6f, 1.55f, 1.4f});
   a.dark = NewMat("Dark", {0.06f, 0.06f, 0.08f});
-  a.barrier = NewMat("Barrier", Color::White(), PaintBarrier(), {0.5f, 0.36f, 0.1f});
-  a.battery = NewMat("Token", {0.35f, 0.9f, 1.0f}, nullptr, {0.55f, 1.4f, 1.7f});
+  // Lit enough to read, never as bright as the cat in front of it.
+  a.barrier = NewMat("Barrier", Color::White(), PaintBarrier(), {0.34f, 0.24f, 0.06f});
+  // Tokens glow cyan, not white: the bloom keeps their colour.
+  a.battery = NewMat("Token", {0.35f, 0.9f, 1.0f}, nullptr, {0.3f, 1.0f, 1.3f});
 
   a.text = NewMat("WorldText", Color::White());
   a.text->unlit = true;
@@ -651,10 +653,10 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
 
   // The cat is the brightest warm thing in a cool night: a light ginger coat with dark tabby
   // stripes, and a cool rim of light around its outline that parts it from the road.
-  a.catFur = NewMat("CatFur", Color::White(), PaintFur("CatFur", {1.0f, 0.62f, 0.26f}, {0.62f, 0.27f, 0.08f}), {0.6f, 0.6f, 0.6f});
+  a.catFur = NewMat("CatFur", Color::White(), PaintFur("CatFur", {1.0f, 0.56f, 0.2f}, {0.5f, 0.19f, 0.05f}), {0.55f, 0.55f, 0.55f});
   a.catDark = NewMat("CatDark", {0.16f, 0.08f, 0.05f});
   a.catCream = NewMat("CatCream", {1.0f, 0.93f, 0.82f}, nullptr, {0.38f, 0.34f, 0.28f});
-  const Color catRim{0.55f, 0.78f, 1.0f, 0.7f};
+  const Color catRim{0.55f, 0.78f, 1.0f, 1.0f};
   for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", catRim);
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});

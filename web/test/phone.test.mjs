@@ -216,6 +216,10 @@ test('phone: turned to landscape, the screen is laid out again at once', async (
   const wide = await shot(cdp, 'landscape-menu');
   assert.equal(wide.width / wide.height, LANDSCAPE.width / LANDSCAPE.height);
   assert.ok(isGreenButton(wide, landscapeButton, LANDSCAPE.width, LANDSCAPE.height), 'no start button where the landscape layout puts it');
+  // The sound toggle keeps clear of the side inset now on the right.
+  const s = LANDSCAPE.height / 640;
+  await h.tap(cdp, { x: LANDSCAPE.width - LANDSCAPE.insets.right - 66 * s, y: LANDSCAPE.insets.top + 64 * s });
+  await h.until(cdp, 'JSON.parse(JSON.parse(localStorage.getItem("nimbo:prefs") || "{}").orvane_save || "{}").muted === true', 3000);
   // The button works where it is drawn now.
   await h.tap(cdp, landscapeButton);
   await h.until(cdp, 'nimboState() === 2', 5000);
@@ -286,5 +290,23 @@ test('phone: a lost WebGL context comes back within a second and the run goes on
   assert.ok(moved > a.data.length / 4 * 0.02, 'the picture stands still after the restore');
   assert.ok([2, 4, 5].includes(await h.stateOf(cdp)), 'the run did not go on');
   assert.ok(!lines.some(l => l.startsWith('pageerror') || /INVALID_|GL_INVALID|WebGL: /.test(l)), lines.join('\n'));
+  await context.close();
+});
+
+test('render-scale in the address fixes the world\'s render scale; without it the scale adapts', async () => {
+  const context = await browser.newContext({ viewport: { width: 640, height: 360 } });
+  const read = async (query) => {
+    const { page, cdp, lines } = await h.open(context, `${server.origin}/index.html${query}`);
+    await h.until(cdp, 'window.Module && Module.calledRun && window.nimboState && nimboState() === 1');
+    await h.sleep(300);
+    const scale = await h.peek(cdp, 'Module._nimbo_render_scale()');
+    assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
+    await page.close();
+    return scale;
+  };
+  assert.equal(await read('?render-scale=0.5'), 0.5);
+  assert.equal(await read('?render-scale=7'), 1);
+  const adaptive = await read('?render-scale=none');
+  assert.ok(adaptive > 0 && adaptive <= 1, `adaptive scale ${adaptive}`);
   await context.close();
 });

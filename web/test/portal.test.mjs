@@ -48,6 +48,11 @@ async function open(params, t) {
     requests: () => page.evaluate(() => window.portal.requests()),
     log: () => page.evaluate(() => window.portal.log),
     loud: (ms = 300) => loudness(frame(), ms),
+    // The player's first key: the game makes its sound output on a gesture (Shift does nothing else).
+    async wake() {
+      await frame().focus('canvas');
+      await page.keyboard.press('Shift');
+    },
     shot: (name) => page.screenshot({ path: path.join(shots, name + '.png') }),
     // From the menu, a run that ends on its own (no steering: the first obstacle ends it).
     async runToGameOver() {
@@ -62,9 +67,12 @@ const markers = (requests) => requests.filter(r => /^(gameplay|show|save)/.test(
 
 test('answers after a delay: the loading text until both arrive, then ready once', async (t) => {
   const g = await open({ delay: 1200, lang: 'ru' }, t);
-  await g.page.waitForTimeout(800);
+  // Asked for the language: loading until it comes, then until the save comes.
+  await waitFor(g.page, () => window.portal.requests().includes('init'));
   assert.equal(await g.state(), State.Loading);
   await g.shot('loading');
+  await waitFor(g.page, () => window.portal.log.some(e => e.name === 'OnSdkReady'));
+  assert.equal(await g.state(), State.Loading);
   await g.waitState(State.Menu, 10000);
   await g.page.waitForTimeout(500);
   await g.shot('menu-ru-after-delay');
@@ -84,6 +92,7 @@ test('answers after a delay: the loading text until both arrive, then ready once
 test('an interstitial opens, stays, closes: the game waits paused and silent, then plays on', async (t) => {
   const g = await open({ save: noTutorial, ad: 1500 }, t);
   await g.waitState(State.Menu);
+  await g.wake();
   await g.runToGameOver();
   await g.runToGameOver();  // the first "again" goes straight through
   assert.ok(await g.loud(600) > 0.01, 'the game-over screen has sound');
@@ -108,6 +117,7 @@ test('an interstitial opens, stays, closes: the game waits paused and silent, th
 test("the portal's own advertisement pauses the run and mutes it; its close brings the sound back, the run stays paused", async (t) => {
   const g = await open({ save: noTutorial, ad: 1200 }, t);
   await g.waitState(State.Menu);
+  await g.wake();
   await g.action('play');
   await g.page.waitForTimeout(600);
   assert.ok(await g.loud(300) > 0.01);
@@ -203,6 +213,7 @@ test('callbacks that come twice are taken once', async (t) => {
 test('a pause and resume from the host: the menu freezes and falls silent; a run stays paused after', async (t) => {
   const g = await open({ save: noTutorial }, t);
   await g.waitState(State.Menu);
+  await g.wake();
   await g.page.waitForTimeout(600);
   assert.ok(await g.loud(300) > 0.01, 'the menu has music');
   await g.page.evaluate(() => window.portal.pause());
@@ -249,4 +260,35 @@ test("the portal's own storage holds the save: read at start, written unchanged 
   const again = (await g.log()).filter(e => e.name === 'save').map(e => JSON.parse(e.arg));
   assert.equal(again.at(-1).runs, 6);
   assert.ok(!g.lines.some(l => l.startsWith('pageerror')), g.lines.join('\n'));
+});
+
+test('an adapter with only some methods, one of which throws: the game answers the rest itself', async (t) => {
+  const context = await browser.newContext({ viewport: { width: 960, height: 540 } });
+  t.after(() => context.close());
+  await context.addInitScript(() => {
+    window.asked = [];
+    window.nimboHost = {
+      connect() { window.asked.push('connect'); },
+      init() { window.asked.push('init'); throw new Error('the portal is not ready'); },
+      gameplayStart() { window.asked.push('gameplayStart'); },
+      save(text) { window.asked.push('save ' + text); },
+    };
+    localStorage.setItem('nimbo:prefs', JSON.stringify({ orvane_save: '{"tutorialDone":true}' }));
+  });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', m => lines.push(m.text()));
+  await page.goto(`${server.origin}/index.html`);
+  await waitFor(page, () => window.nimboState && window.Module?.calledRun && window.nimboState() === 1);
+  assert.ok(lines.some(l => l.includes("the host adapter's init failed")), lines.join('\n'));
+  await page.evaluate(() => window.nimboAction('play'));
+  await waitFor(page, () => window.nimboState() === 5, null, 30000);
+  await page.evaluate(() => window.nimboAction('revive'));  // no showRewarded: granted, as offline
+  assert.equal(await page.evaluate(() => window.nimboState()), State.Playing);
+  const asked = await page.evaluate(() => window.asked);
+  assert.deepEqual(asked.map(a => a.split(' ')[0]), ['connect', 'init', 'gameplayStart', 'save', 'gameplayStart']);
+  // The save went to the adapter and, as a local copy, to the page's storage.
+  const text = asked[3].slice(5);
+  assert.equal(JSON.parse(text).runs, 1);
+  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('nimbo:prefs')).orvane_save), text);
 });

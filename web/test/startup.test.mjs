@@ -95,5 +95,5 @@ test('every file of the page has its .gz and .br beside it, with the same bytes 
     assert.ok(brotliDecompressSync(readFileSync(p + '.br')).equals(raw), `${f}.br is stale`);
     gz += statSync(p + '.gz').size;
   }
-  console.log(`download, gzip: ${(gz / 1024).toFixed(1)} KB`);
+  console.log(`download, gzip: ${(gz / 1000).toFixed(1)} KB`);
 });

@@ -13,8 +13,10 @@
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_gamepad.h"
 
 namespace {
 Scene* gScene = nullptr;
@@ -160,7 +162,9 @@ void Resize() {
   gHeight = h;
   Screen::SetSize(w, h);
   Screen::dpiScale = static_cast<float>(gDpr);
-  auto px = [](float css, int limit) { return std::fmin(static_cast<float>(limit), std::fmax(0.0f, std::round(css * static_cast<float>(gDpr)))); };
+  auto px = [](float css, int limit) {
+    return std::fmin(static_cast<float>(limit), std::fmax(0.0f, std::round(css * static_cast<float>(gDpr))));
+  };
   float top = px(m[3], h), right = px(m[4], w), bottom = px(m[5], h), left = px(m[6], w);
   // Origin bottom-left, as the GUI reads it.
   Screen::safeArea = Rect(left, bottom, std::fmax(0.0f, w - left - right), std::fmax(0.0f, h - top - bottom));
@@ -209,8 +213,11 @@ void Frame() {
   if (gLast > 0) gRenderer->NoteFrameTime(static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame));
   gLast = now;
   Resize();
+  PollWebGamepads();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
+  StartupTrace::Note("first frame: game");
   gRenderer->Render(*gScene, gWidth, gHeight);
+  StartupTrace::FirstFrameShown();
 }
 
 // "render-scale=S" in the page's address fixes the world's render scale (0 < S <= 1);
@@ -273,8 +280,10 @@ void RunWeb(Scene& scene) {
     return;
   }
   emscripten_webgl_make_context_current(gContext);
+  StartupTrace::Note("webgl context");
   gRenderer->renderScaleOverride = static_cast<float>(nimbo_url_render_scale());
   gRenderer->Init();
+  StartupTrace::Note("renderer init");
 
   const char* win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(win, nullptr, EM_TRUE, OnKey);
@@ -294,5 +303,6 @@ void RunWeb(Scene& scene) {
   nimbo_phone_page(Host::IsMobilePlatform() ? 1 : 0);
   WebAudioStart();
   Resize();
+  StartupTrace::Note("events");
   emscripten_set_main_loop(Frame, 0, EM_TRUE);
 }
