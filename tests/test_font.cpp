@@ -268,6 +268,59 @@ TEST(Font, DamagedRegularFaceGivesWayToBold) {
   EXPECT_FALSE(f->HasBold());
 }
 
+TEST(Font, HalosSpreadTheGlyphOutwards) {
+  auto f = LoadUi();
+  ASSERT_NE(f, nullptr);
+  const Texture& t = *f->texture();
+  // Small sizes keep their halos pixel for pixel.
+  {
+    const int px = 16;
+    ASSERT_EQ(Font::HaloScale(px), 1);
+    f->RequestCharacters("I", px, true);
+    f->RequestHalos("I", 1, px, true);
+    Font::Glyph g, h;
+    ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+    ASSERT_TRUE(f->GetHalo('I', px, true, h));
+    const int pad = Font::HaloPad(px);
+    EXPECT_EQ(h.size.x, g.size.x + 2 * pad);
+    EXPECT_EQ(h.size.y, g.size.y + 2 * pad);
+    EXPECT_EQ(h.offset.x, g.offset.x - pad);
+    EXPECT_EQ(h.offset.y, g.offset.y - pad);
+    // Along the middle row of the capital I (a plain bar): opaque over the bar and just beside
+    // it, clear at the box's edge.
+    auto at = [&](float x) {
+      Vec2 uv(h.uvMin.x + (x + 0.5f) / t.width, h.uvMin.y + (h.size.y * 0.5f) / t.height);
+      return AlphaAt(t, uv);
+    };
+    EXPECT_EQ(at(static_cast<float>(pad)), 255);
+    EXPECT_GE(at(static_cast<float>(pad) - 1), 250);
+    EXPECT_GE(at(static_cast<float>(pad) + g.size.x - 1), 250);
+    EXPECT_GT(at(static_cast<float>(pad) + g.size.x), 128);
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(h.size.x - 1), 0);
+  }
+  // Larger ones are kept smaller and drawn stretched, still around the whole glyph.
+  for (int px : {48, 120}) {
+    const int k = Font::HaloScale(px);
+    ASSERT_GT(k, 1) << px;
+    f->RequestCharacters("I", px, true);
+    f->RequestHalos("I", 1, px, true);
+    Font::Glyph g, h;
+    ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+    ASSERT_TRUE(f->GetHalo('I', px, true, h));
+    float solid, outer;
+    Font::HaloRadii(px, solid, outer);
+    EXPECT_LE(h.offset.x, g.offset.x - solid) << px;
+    EXPECT_LE(h.offset.y, g.offset.y - solid) << px;
+    EXPECT_GE(h.offset.x + h.size.x, g.offset.x + g.size.x + solid) << px;
+    EXPECT_GE(h.offset.y + h.size.y, g.offset.y + g.size.y + solid) << px;
+    EXPECT_NEAR((h.uvMax.x - h.uvMin.x) * t.width, h.size.x / k, 0.01f) << px;
+    // Opaque at the bar's middle.
+    Vec2 mid((h.uvMin.x + h.uvMax.x) * 0.5f, (h.uvMin.y + h.uvMax.y) * 0.5f);
+    EXPECT_EQ(AlphaAt(t, mid), 255) << px;
+  }
+}
+
 namespace {
 uint32_t Be(const std::vector<unsigned char>& d, size_t at, int n) {
   uint32_t v = 0;

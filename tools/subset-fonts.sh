@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cuts the game's fonts down to the characters the game can show (CHARSET, one line of UTF-8
-# from tools/charset.sh), so the page downloads a fraction of the full faces. The atlas still
-# grows for anything else; a character outside the list draws as the empty box.
+# Cuts the game's fonts down to the characters the game can show, so the page downloads a
+# fraction of the full faces. CHARSET is what tools/charset.sh wrote: a folder with each
+# face's own list (FACE.txt) and all.txt for a face it has no list for, or one file for all.
+# The atlas still grows for anything else; a character outside the list draws as the empty box.
 # Usage: subset-fonts.sh OUTDIR CHARSET
 #
 # The faces (Debian's packages: fonts-manrope, fonts-jetbrains-mono): the interface's regular
@@ -24,8 +25,13 @@ for face in "${faces[@]}"; do
     echo "subset-fonts: $from is missing (tools/setup.sh web installs it)" >&2
     exit 1
   fi
-  if [ ! -s "$to" ] || [ "$from" -nt "$to" ] || [ "$0" -nt "$to" ] || [ "$charset" -nt "$to" ]; then
-    pyftsubset "$from" --text-file="$charset" --output-file="$to" --layout-features='kern' --no-hinting
+  list=$charset
+  if [ -d "$charset" ]; then
+    list="$charset/$(basename "$face").txt"
+    [ -s "$list" ] || list="$charset/all.txt"
+  fi
+  if [ ! -s "$to" ] || [ "$from" -nt "$to" ] || [ "$0" -nt "$to" ] || [ "$list" -nt "$to" ]; then
+    pyftsubset "$from" --text-file="$list" --output-file="$to" --layout-features='kern' --no-hinting
   fi
 done
 # Faces of an earlier list would still be packed into the page.

@@ -24,5 +24,5 @@ rm -rf "$asan_save"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 bash tools/fuzz.sh 5
 # --------------------------------------------------------------------------------------------
-bash tools/web-build.sh
+bash tools/web-package.sh  # builds the page too, and the upload package its tests unpack
 (cd web && npm ci --no-audit --no-fund --loglevel=error && node --test test/)

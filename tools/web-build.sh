@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ (nimbo.js, nimbo.wasm, nimbo.data) and copies
-# the page shell beside it. Serve that folder and open index.html. Every file the page
+# Builds the browser version into build-web/ (nimbo.js, nimbo.wasm with the fonts inside) and copies
+# the page shell and the test portal beside it. Serve that folder and open index.html. Every file the page
 # downloads also gets a .gz and a .br beside it, for servers that send those as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,8 +9,8 @@ export NODE_PATH=/usr/share/nodejs
 
 # The fonts are cut down to the characters the game can show, which the game itself lists
 # (tools/charset.sh builds the small host tool that prints them).
-bash tools/charset.sh build-web/charset.txt
-bash tools/subset-fonts.sh build-web/fonts build-web/charset.txt
+bash tools/charset.sh build-web/charset
+bash tools/subset-fonts.sh build-web/fonts build-web/charset
 
 # Closure minifies the JavaScript glue; the version emscripten 3.1.6 was made with comes
 # from npm. Without it the build still works, only larger.
@@ -23,6 +23,8 @@ if [ -x tools/closure/node_modules/.bin/google-closure-compiler ]; then
   closure=ON
 fi
 
+# Whatever the build no longer makes must not linger beside what it makes.
+rm -f build-web/nimbo.data build-web/nimbo.data.gz build-web/nimbo.data.br
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DNIMBO_TESTS=OFF -DNIMBO_WEB_FONTS="$PWD/build-web/fonts" \
   -DNIMBO_WEB_CLOSURE=$closure >/dev/null
 cmake --build build-web --target nimbo_web -j"$(nproc)"

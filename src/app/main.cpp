@@ -1,12 +1,15 @@
 // nimbo: one binary for the window, the headless runs, screenshots and the sound export.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "app/options.h"
 #include "audio/AudioExport.h"
+#include "audio/AudioFx.h"
 #include "bridge/OrvikBridge.h"
 #include "game/GameManager.h"
 #include "platform/headless/audio_capture.h"
@@ -18,12 +21,35 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
+#include "platform/sdl/png.h"
 #include "platform/sdl/sdl_backend.h"
+#include "scene/AppIcon.h"
 #include "scene/NimboScene.h"
+
+namespace {
+// The icon theme's folders, one PNG a size, painted by the game from its own cat.
+int ExportIcon(const std::string& dir) {
+  for (int size : kAppIconSizes) {
+    std::string folder = dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string file = folder + "/nimbo.png";
+    if (ec || !WritePngWithAlpha(file, size, size, PaintAppIcon(size))) {
+      std::fprintf(stderr, "nimbo: cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
+  StartupTrace::Begin();
+  // NIMBO_STARTUP_TRACE=1: where the time to the first frame went, as one JSON line.
+  if (const char* v = std::getenv("NIMBO_STARTUP_TRACE")) StartupTrace::report = *v && *v != '0';
   AppOptions opt;
   std::string error;
   if (!ParseOptions(argc, argv, opt, error)) {
@@ -39,6 +65,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opt.mode == AppOptions::Mode::ExportSounds) return ExportSounds(opt.exportDir);
+  if (opt.mode == AppOptions::Mode::ExportIcon) return ExportIcon(opt.exportDir);
 
   Host::SetMobile(opt.mobile);
   Host::SetLanguage(opt.lang.empty() ? Host::LanguageFromEnvironment() : opt.lang);
@@ -56,44 +83,62 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // A window shows its first frame before the music is made; headless runs and screenshots
+  // make everything at creation, so a frame number always finds the same sound.
+  AudioFx::deferSynthesis = opt.mode == AppOptions::Mode::Window;
+
   Scene scene;
   NimboSceneOptions sceneOpt;
   sceneOpt.fontDir = opt.fontDir.empty() ? NIMBO_FONT_DIR : opt.fontDir;
   sceneOpt.autoplay = opt.autoplay;
-  NimboScene world = BuildNimboScene(scene, sceneOpt);
-
+  NimboScene world;
   int runIndex = 0;
-  world.game->onRunEnded = [&runIndex](const GameManager& gm) {
-    std::printf("%s\n", RunReportJson(gm, ++runIndex).c_str());
-    std::fflush(stdout);
-  };
-  auto& hooks = FrameLoop::hooks();
-  hooks.focus = [&scene](bool focused) {
-    Application::isFocused = focused;
-    scene.SendFocus(focused);
-  };
-  hooks.appPause = [&scene](bool paused) { scene.SendPause(paused); };
-  hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
   // Actions that arrive before start-up has finished wait for the menu, as a player would.
   std::vector<std::string> waiting;
-  hooks.game = [&](const std::string& action) {
-    if (world.game->State == GameState::Loading) {
-      waiting.push_back(action);
-      return true;
-    }
-    return NimboAction(action);
-  };
-
   // How long start-up took, to the first frame that shows the menu.
   double menuMs = -1;
-  FrameLoop::afterFrame = [&] {
-    if (!waiting.empty() && world.game->State != GameState::Loading) {
-      for (auto& a : waiting) NimboAction(a);
-      waiting.clear();
-    }
-    if (menuMs < 0 && world.game->State == GameState::Menu)
-      menuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
+  // With NIMBO_LOG_INPUT=1 the window tests also see each change of the game's state.
+  const char* logEnv = std::getenv("NIMBO_LOG_INPUT");
+  const bool logState = logEnv && *logEnv && std::string(logEnv) != "0";
+  GameState loggedState = GameState::Loading;
+
+  // The scene and its wiring; a window builds it while it opens, the other modes here.
+  auto build = [&] {
+    StartupTrace::Note("options and save folder");
+    world = BuildNimboScene(scene, sceneOpt);
+    loggedState = world.game->State;
+    world.game->onRunEnded = [&runIndex](const GameManager& gm) {
+      std::printf("%s\n", RunReportJson(gm, ++runIndex).c_str());
+      std::fflush(stdout);
+    };
+    auto& hooks = FrameLoop::hooks();
+    hooks.focus = [&scene](bool focused) {
+      Application::isFocused = focused;
+      scene.SendFocus(focused);
+    };
+    hooks.appPause = [&scene](bool paused) { scene.SendPause(paused); };
+    hooks.bridge = [](const std::string& name, const std::string& arg) { return OrvikBridge::I && OrvikBridge::I->Call(name, arg); };
+    hooks.game = [&](const std::string& action) {
+      if (world.game->State == GameState::Loading) {
+        waiting.push_back(action);
+        return true;
+      }
+      return NimboAction(action);
+    };
+    FrameLoop::afterFrame = [&] {
+      if (logState && world.game->State != loggedState) {
+        loggedState = world.game->State;
+        std::fprintf(stderr, "nimbo: state %s\n", GameStateName(loggedState));
+      }
+      if (!waiting.empty() && world.game->State != GameState::Loading) {
+        for (auto& a : waiting) NimboAction(a);
+        waiting.clear();
+      }
+      if (menuMs < 0 && world.game->State == GameState::Menu)
+        menuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - processStart).count();
+    };
   };
+  if (opt.mode != AppOptions::Mode::Window) build();
 
   InputScript* sp = opt.inputFile.empty() ? nullptr : &script;
   switch (opt.mode) {
@@ -134,6 +179,8 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.script = sp;
       w.frames = opt.frames;
+      w.restoreWindow = !opt.sizeGiven;
+      w.prepare = build;
       w.renderScale = opt.renderScale;
       return RunWindow(scene, w);
     }

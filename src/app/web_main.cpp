@@ -1,8 +1,10 @@
 // nimbo in the browser: the same scene, the browser backend, the save in localStorage.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <random>
 
+#include "audio/AudioFx.h"
 #include "bridge/OrvikBridge.h"
 #include "game/GameManager.h"
 #include "platform/host.h"
@@ -12,6 +14,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_portal.h"
@@ -30,6 +33,11 @@ EM_JS(char*, nimbo_language, (), {
 });
 
 int main() {
+  // The page's clock at main, then the marks on the way to the first frame; printed when the
+  // page asked for them (window.nimboTrace, set by the start-up benchmark).
+  StartupTrace::Begin();
+  StartupTrace::report = EM_ASM_INT({ return (typeof window !== "undefined" && window["nimboTrace"]) ? 1 : 0; }) != 0;
+  if (StartupTrace::report) std::printf("{\"mainAtMs\":%.1f}\n", emscripten_get_now());
   Host::SetMobile(nimbo_is_mobile() != 0);
   char* lang = nimbo_language();
   std::string code(lang);
@@ -37,10 +45,10 @@ int main() {
   Host::SetLanguage(code.substr(0, code.find_first_of("-_")));
   Random::Seed(std::random_device{}());
   Prefs::SetBackend(MakeLocalStoragePrefs());
-  // A page that hosts the game through a portal adapter makes the bridge online.
-  Portal::SetHost(FindPagePortal());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
+  // The page shows its first frame before the music is made (in slices of the frames after).
+  AudioFx::deferSynthesis = true;
   static Scene scene;
   NimboSceneOptions opt;
   opt.fontDir = "/fonts";
@@ -57,6 +65,9 @@ int main() {
     static int n = 0;
     std::printf("%s\n", RunReportJson(gm, ++n).c_str());
   };
+  // A page that hosts the game through a portal adapter makes the bridge online. It is found
+  // once the callbacks can reach the bridge, and before the first request.
+  Portal::SetHost(FindPagePortal());
   RunWeb(scene);
   return 0;
 }

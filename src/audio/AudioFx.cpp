@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "game/GameManager.h"
 #include "platform/host.h"
 #include "platform/math.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 
 namespace {
@@ -56,6 +59,7 @@ void AudioFx::Play(std::string_view name, float volume) {
   if (onPlay) onPlay(name, volume);
   AudioFx* a = instance;
   if (!a || !a->sfx) return;
+  a->FinishEffects();
   auto it = a->clips.find(name);
   if (it == a->clips.end()) return;
   a->sfx->PlayOneShot(it->second.get(), volume);
@@ -64,6 +68,7 @@ void AudioFx::Play(std::string_view name, float volume) {
 void AudioFx::PlayCoin(int combo) {
   AudioFx* a = instance;
   if (!a || !a->coinSrc) return;
+  a->FinishEffects();
   auto it = a->clips.find(std::string_view("coin"));
   if (it == a->clips.end()) return;
   int s = Penta[ClampInt(combo - 1, 0, 12)];
@@ -74,61 +79,6 @@ void AudioFx::PlayCoin(int combo) {
 void AudioFx::SetMuted(bool muted) { Audio::SetVolume(muted ? 0.0f : 1.0f); }
 
 bool AudioFx::Muted() { return Audio::GetVolume() < 0.5f; }
-
-// ---- Lifecycle -----------------------------------------------------------------------------
-
-AudioFx::~AudioFx() {
-  if (instance == this) instance = nullptr;
-}
-
-void AudioFx::Awake() {
-  instance = this;
-  sfx = std::make_unique<AudioVoice>();
-  coinSrc = std::make_unique<AudioVoice>();
-  musicBase = std::make_unique<AudioVoice>();
-  musicDrive = std::make_unique<AudioVoice>();
-  for (AudioVoice* v : {musicBase.get(), musicDrive.get()}) {
-    v->SetLoop(true);
-    v->SetVolume(0.0f);
-  }
-  BuildAll();
-  musicBase->SetClip(musicBaseClip.get());
-  musicDrive->SetClip(musicDriveClip.get());
-  musicBase->Play();
-  musicDrive->Play();
-}
-
-void AudioFx::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
-
-void AudioFx::Update() { UpdateMusic(Time::unscaledDeltaTime()); }
-
-void AudioFx::UpdateMusic(float dt) {
-  if (!musicBase || !musicDrive) return;
-  float baseTarget = 0.3f, driveTarget = 0.0f;
-  if (const GameManager* gm = GameManager::I) {
-    switch (gm->State) {
-      case GameState::Loading:
-      case GameState::Menu:
-        break;
-      case GameState::Playing:
-        baseTarget = 0.34f;
-        driveTarget = 0.3f * Clamp01((gm->Speed01() - 0.08f) * 1.5f);
-        break;
-      case GameState::Paused:
-      case GameState::Dying:
-      case GameState::GameOver:
-        baseTarget = 0.13f;
-        break;
-    }
-  }
-  // Linear ramps in real time, so the music keeps fading through a pause or slow motion.
-  float b = MoveTowards(musicBase->volume(), baseTarget, 0.5f * dt);
-  float d = MoveTowards(musicDrive->volume(), driveTarget, 0.35f * dt);
-  if (b != musicBase->volume()) musicBase->SetVolume(b);
-  if (d != musicDrive->volume()) musicDrive->SetVolume(d);
-}
 
 // ---- Primitives ----------------------------------------------------------------------------
 
@@ -272,6 +222,14 @@ SampleFn AudioFx::Recipe(std::string_view name) {
 
 void AudioFx::BuildEffects() {
   for (const Effect& e : Effects) clips[e.name] = Clip(e.name, e.seconds, Recipe(e.name));
+  effectsBuilt_ = 14;
+}
+
+void AudioFx::FinishEffects() {
+  for (; effectsBuilt_ < 14; ++effectsBuilt_) {
+    const Effect& e = Effects[effectsBuilt_];
+    clips[e.name] = Clip(e.name, e.seconds, Recipe(e.name));
+  }
 }
 
 // ---- Music ---------------------------------------------------------------------------------
@@ -443,18 +401,22 @@ void AudioFx::AddHat(std::vector<float>& buf, float start, float vol) {
 
 // The music is rendered in two passes that give exactly the samples of adding every note in
 // score order: the tone notes, which draw no noise, are rendered ahead (on worker threads
-// where there are any, while the effects are built); then all notes are added in score
+// where there are any, or in slices on the main thread); then all notes are added in score
 // order, the snares and hats drawing their noise as they go.
-namespace {
-struct MusicRender {
+struct AudioFx::MusicJob {
   std::vector<Note> score = Score();
   std::vector<std::thread> workers;
   std::atomic<size_t> next{0};
+  std::atomic<size_t> rendered{0};
 
   void Work() {
-    for (size_t k; (k = next++) < score.size();) RenderTone(score[k]);
+    for (size_t k; (k = next++) < score.size();) {
+      RenderTone(score[k]);
+      ++rendered;
+    }
   }
-  void Start() {
+  // Helpers render the tones; false when there are none to be had.
+  bool Start() {
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
     unsigned n = std::min(8u, Host::UsableCores());
     try {
@@ -463,7 +425,21 @@ struct MusicRender {
       // No threads to be had: whatever is left is rendered by the caller.
     }
 #endif
+    return !workers.empty();
   }
+  // Renders tones on the calling thread until the budget is spent; true when all are done.
+  bool Slice(double budgetMs) {
+    const auto t0 = std::chrono::steady_clock::now();
+    while (rendered.load() < score.size()) {
+      size_t k = next++;
+      if (k >= score.size()) break;
+      RenderTone(score[k]);
+      ++rendered;
+      if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() >= budgetMs) break;
+    }
+    return rendered.load() >= score.size();
+  }
+  bool TonesDone() const { return rendered.load() >= score.size(); }
   void Finish(AudioFx& fx) {
     Work();
     for (auto& w : workers) w.join();
@@ -480,22 +456,131 @@ struct MusicRender {
     fx.musicBaseClip = AudioFx::MakeClip("music_base", base);
     fx.musicDriveClip = AudioFx::MakeClip("music_drive", drive);
   }
-  ~MusicRender() {
+  ~MusicJob() {
+    next = score.size();
     for (auto& w : workers)
       if (w.joinable()) w.join();
   }
 };
-}  // namespace
 
 void AudioFx::BuildMusic() {
-  MusicRender r;
+  MusicJob r;
   r.Start();
   r.Finish(*this);
 }
 
 void AudioFx::BuildAll() {
-  MusicRender r;
+  MusicJob r;
   r.Start();
   BuildEffects();
   r.Finish(*this);
+}
+
+void AudioFx::StartMusicVoices() {
+  musicBase->SetClip(musicBaseClip.get());
+  musicDrive->SetClip(musicDriveClip.get());
+  musicBase->Play();
+  musicDrive->Play();
+}
+
+void AudioFx::StepMusic() {
+  if (!musicJob_) return;
+  // The first frame goes out first.
+  if (updates_++ == 0) return;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto spent = [&t0] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+  // The effects first, one at a time, as long as the slice lasts.
+  while (!EffectsReady() && (spent() < musicSliceMs || effectsBuilt_ == 0)) {
+    const Effect& e = Effects[effectsBuilt_++];
+    clips[e.name] = Clip(e.name, e.seconds, Recipe(e.name));
+  }
+  // With helpers the main thread only waits for them; alone it renders a slice a frame.
+  bool done = false;
+  if (EffectsReady()) {
+    const double left = musicSliceMs - spent();
+    done = musicJob_->workers.empty() ? (left > 0 && musicJob_->Slice(left)) : musicJob_->TonesDone();
+  }
+  if (done) {
+    musicJob_->Finish(*this);
+    musicJob_.reset();
+    StartMusicVoices();
+  }
+  synthMsAfter += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  if (done && StartupTrace::report)
+    std::fprintf(stderr, "{\"synthesis\":{\"atCreationMs\":%.1f,\"afterFirstFrameMs\":%.1f,\"frames\":%d}}\n", synthMsAtCreation,
+                 synthMsAfter, updates_);
+}
+
+void AudioFx::FinishMusic() {
+  FinishEffects();
+  if (!musicJob_) return;
+  musicJob_->Finish(*this);
+  musicJob_.reset();
+  StartMusicVoices();
+}
+
+// ---- Lifecycle -----------------------------------------------------------------------------
+
+AudioFx::AudioFx() = default;
+
+AudioFx::~AudioFx() {
+  if (instance == this) instance = nullptr;
+}
+
+void AudioFx::Awake() {
+  instance = this;
+  sfx = std::make_unique<AudioVoice>();
+  coinSrc = std::make_unique<AudioVoice>();
+  musicBase = std::make_unique<AudioVoice>();
+  musicDrive = std::make_unique<AudioVoice>();
+  for (AudioVoice* v : {musicBase.get(), musicDrive.get()}) {
+    v->SetLoop(true);
+    v->SetVolume(0.0f);
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  if (deferSynthesis) {
+    // The tones start on the helpers now; what is left waits for the frames after the first.
+    musicJob_ = std::make_unique<MusicJob>();
+    musicJob_->Start();
+  } else {
+    BuildAll();
+    StartMusicVoices();
+  }
+  synthMsAtCreation = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void AudioFx::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void AudioFx::Update() {
+  StepMusic();
+  UpdateMusic(Time::unscaledDeltaTime());
+}
+
+void AudioFx::UpdateMusic(float dt) {
+  // Until the loop plays, its fade-in waits with it.
+  if (!musicBase || !musicDrive || musicJob_) return;
+  float baseTarget = 0.3f, driveTarget = 0.0f;
+  if (const GameManager* gm = GameManager::I) {
+    switch (gm->State) {
+      case GameState::Loading:
+      case GameState::Menu:
+        break;
+      case GameState::Playing:
+        baseTarget = 0.34f;
+        driveTarget = 0.3f * Clamp01((gm->Speed01() - 0.08f) * 1.5f);
+        break;
+      case GameState::Paused:
+      case GameState::Dying:
+      case GameState::GameOver:
+        baseTarget = 0.13f;
+        break;
+    }
+  }
+  // Linear ramps in real time, so the music keeps fading through a pause or slow motion.
+  float b = MoveTowards(musicBase->volume(), baseTarget, 0.5f * dt);
+  float d = MoveTowards(musicDrive->volume(), driveTarget, 0.35f * dt);
+  if (b != musicBase->volume()) musicBase->SetVolume(b);
+  if (d != musicDrive->volume()) musicDrive->SetVolume(d);
 }

@@ -35,6 +35,9 @@ class UIManager : public Component {
     std::string text;
     bool ru = false;
     int builds = 0;  // how often the text was formatted
+    // Room for the longest text of the table with a ten-digit number, so that a number that
+    // gains a digit in the middle of a run does not allocate.
+    IntText() { text.reserve(96); }
     const std::string& Get(int32_t v, std::string_view fmtKey);
   };
 

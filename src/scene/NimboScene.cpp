@@ -12,6 +12,7 @@
 #include "platform/render.h"
 #include "runner/AutoPilot.h"
 #include "runner/PlayerController.h"
+#include "platform/startup_trace.h"
 #include "scene/SkyDressing.h"
 #include "track/TrackSpawner.h"
 
@@ -19,9 +20,12 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   NimboScene s;
   s.assets = BuildSceneAssets(opt.fontDir);
   const SceneAssets& a = s.assets;
+  StartupTrace::Note("assets and fonts");
 
   // The synthesiser first: everything after it may play sounds from its first frame.
   s.audio = scene.CreateNode("AudioFx")->Add<AudioFx>();
+  StartupTrace::Note("synthesis");
+  StartupTrace::Figure("synthesis before first frame", s.audio->synthMsAtCreation);
 
   // The bot presses its keys before the runner reads them, so it comes before the runner.
   if (opt.autoplay) scene.CreateNode("AutoPilot")->Add<AutoPilot>();
@@ -43,6 +47,7 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   s.player->paws = rig.paws;
   s.player->renderers = rig.renderers;
   s.player->CaptureRestPose();
+  StartupTrace::Note("cat");
 
   // The sky group follows the runner; the track builds the backdrop band into it.
   s.sky = scene.CreateNode("Sky");
@@ -122,6 +127,7 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   s.ui->uiFont = a.uiFont;
   if (!s.ui->uiFont && !opt.fontDir.empty())
     s.ui->uiFont = Font::LoadShared(opt.fontDir + "/DejaVuSans.ttf", "DejaVuSans", opt.fontDir + "/DejaVuSans-Bold.ttf");
+  StartupTrace::Note("world objects");
   return s;
 }
 

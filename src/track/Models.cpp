@@ -26,18 +26,23 @@ Obstacle* TrackSpawner::MakeObstacle(ObstacleKind kind) {
     o->wiggle = body;
     Box(body, {0, 1.4f, 0}, {w, 2.8f, 1.2f}, blockMat, true);
 
-    obstacleMb.Clear();
-    obstacleMb.AddBox({-0.42f, 2.15f, -0.62f}, {0.34f, 0.34f, 0.06f});
-    obstacleMb.AddBox({0.42f, 2.15f, -0.62f}, {0.34f, 0.34f, 0.06f});
-    MeshPart(body, "Eyes", obstacleMb.ToMesh(), eyeMat, false, false);
+    // The eyes and the details are the same on every BUG: built once, shared by all.
+    if (!bugEyes_) {
+      obstacleMb.Clear();
+      obstacleMb.AddBox({-0.42f, 2.15f, -0.62f}, {0.34f, 0.34f, 0.06f});
+      obstacleMb.AddBox({0.42f, 2.15f, -0.62f}, {0.34f, 0.34f, 0.06f});
+      bugEyes_ = obstacleMb.ToMesh();
 
-    obstacleMb.Clear();
-    obstacleMb.AddBox({-0.38f, 2.12f, -0.66f}, {0.14f, 0.16f, 0.04f});
-    obstacleMb.AddBox({0.46f, 2.12f, -0.66f}, {0.14f, 0.16f, 0.04f});
-    // Antennae leaning outwards.
-    obstacleMb.AddBox({-0.35f, 3.05f, -0.2f}, {0.07f, 0.55f, 0.07f}, AngleAxis(22.0f, {0, 0, 1}));
-    obstacleMb.AddBox({0.35f, 3.05f, -0.2f}, {0.07f, 0.55f, 0.07f}, AngleAxis(-22.0f, {0, 0, 1}));
-    MeshPart(body, "Details", obstacleMb.ToMesh(), darkMat, false, false);
+      obstacleMb.Clear();
+      obstacleMb.AddBox({-0.38f, 2.12f, -0.66f}, {0.14f, 0.16f, 0.04f});
+      obstacleMb.AddBox({0.46f, 2.12f, -0.66f}, {0.14f, 0.16f, 0.04f});
+      // Antennae leaning outwards.
+      obstacleMb.AddBox({-0.35f, 3.05f, -0.2f}, {0.07f, 0.55f, 0.07f}, AngleAxis(22.0f, {0, 0, 1}));
+      obstacleMb.AddBox({0.35f, 3.05f, -0.2f}, {0.07f, 0.55f, 0.07f}, AngleAxis(-22.0f, {0, 0, 1}));
+      bugDetails_ = obstacleMb.ToMesh();
+    }
+    MeshPart(body, "Eyes", bugEyes_, eyeMat, false, false);
+    MeshPart(body, "Details", bugDetails_, darkMat, false, false);
 
     Label(body, "BUG", {0, 1.25f, -0.62f}, 0.12f, Color(1, 1, 1, 1));
   } else {

@@ -2,6 +2,7 @@
 // distance, and whatever falls 20 behind goes back to its pool. Nothing here is ever destroyed.
 #include "track/TrackSpawner.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/GameManager.h"
@@ -43,19 +44,58 @@ void TrackSpawner::EnsureBuilt() {
 
   const int count = static_cast<int>(std::ceil((viewDistance + 50.0f) / segmentLength)) + 3;
   segments.reserve(static_cast<size_t>(count));
+  hints.reserve(8);  // the tutorial's four spans, laid without allocating at the start of a run
   for (int i = 0; i < count; ++i) segments.push_back(BuildSegment());
 
-  // Room for the pools to grow without reallocating in the middle of a run.
-  bugPool.reserve(64);
-  conflictPool.reserve(64);
-  activeObstacles.reserve(128);
-  tokenPool.reserve(256);
-  activeTokens.reserve(256);
-  for (int i = 0; i < 14; ++i) {
-    bugPool.push_back(MakeObstacle(ObstacleKind::Bug));
-    conflictPool.push_back(MakeObstacle(ObstacleKind::Conflict));
+  // As many of each as a run can ever hold at once (at least the 14 + 14 and 70 of old), so
+  // that no frame of play builds one; the lists have room for all of them, and for a pool
+  // that still grows (a scene that changes the tunables) without reallocating at once.
+  const PoolSizes most = MostOnTrack();
+  const int bugs = std::max(14, most.bugs), conflicts = std::max(14, most.conflicts), tokens = std::max(70, most.tokens);
+  bugPool.reserve(static_cast<size_t>(2 * bugs));
+  conflictPool.reserve(static_cast<size_t>(2 * conflicts));
+  activeObstacles.reserve(static_cast<size_t>(2 * (bugs + conflicts)));
+  tokenPool.reserve(static_cast<size_t>(2 * tokens));
+  activeTokens.reserve(static_cast<size_t>(2 * tokens));
+  for (int i = 0; i < std::max(bugs, conflicts); ++i) {
+    if (i < bugs) bugPool.push_back(MakeObstacle(ObstacleKind::Bug));
+    if (i < conflicts) conflictPool.push_back(MakeObstacle(ObstacleKind::Conflict));
   }
-  for (int i = 0; i < 70; ++i) tokenPool.push_back(MakeToken());
+  for (int i = 0; i < tokens; ++i) tokenPool.push_back(MakeToken());
+}
+
+TrackSpawner::PoolSizes TrackSpawner::MostOnTrack() const {
+  // Rows are at least 10 apart, and further while the run is slow: the spacing is the time
+  // between rows at the speed the runner will have there. It is sampled along the whole
+  // curve (it flattens out long before 20000).
+  const GameManager* gm = GameManager::I;
+  float minSpacing = 1e9f, maxSpacing = 10.0f;
+  for (float z = 0.0f; z <= 20000.0f; z += 1.0f) {
+    const float d = gm ? gm->DifficultyAt(z) : 0.0f;
+    const float s = gm ? gm->SpeedAt(z) : 10.0f;
+    const float spacing = std::max(10.0f, (1.2f - 0.54f * Clamp01(d)) * s);
+    minSpacing = std::min(minSpacing, spacing);
+    maxSpacing = std::max(maxSpacing, spacing);
+  }
+  if (!gm) minSpacing = 10.0f;
+  // Obstacles live from 20 behind the runner to the rows just short of the horizon; in the
+  // frame that tops the rows up, the runner may have moved by one long frame (a quarter of a
+  // second at top speed) before the ones behind are let go.
+  const float topSpeed = gm ? std::max(gm->maxSpeed, gm->baseSpeed) : 25.0f;
+  const float span = viewDistance + 20.0f + topSpeed * 0.25f;
+  const int rows = static_cast<int>(std::floor(span / minSpacing)) + 1;
+  PoolSizes p;
+  p.conflicts = 3 * rows;  // a wall of barriers across all three lanes in every row
+  p.bugs = 2 * rows;       // a pair of BUGs in every row
+  // Tokens lie from 7.5 before their row (a line) to the end of its stretch (a snake runs on
+  // for 1.8 of its 2 spacings), so rows from a little further out count. A snake holds the
+  // most, and between two snakes come at least 7 pattern rows of at most 5 tokens each.
+  const float tokenSpan = span + 7.5f + 2.0f * maxSpacing;
+  const int tokenRows = static_cast<int>(std::floor(tokenSpan / minSpacing)) + 1;
+  const int snakeTokens = std::max(6, static_cast<int>(std::nearbyint(1.8f * maxSpacing / 2.2f)));
+  const int snakes = (tokenRows + 7) / 8 + 1;
+  p.tokens = snakes * snakeTokens + std::max(0, tokenRows - snakes) * 5;
+  return p;
 }
 
 void TrackSpawner::ResetTrack(bool tutorial) {

@@ -89,6 +89,13 @@ class TrackSpawner : public Component {
 
   float RoadWidth() const { return 3.0f * laneWidth + 1.5f; }
 
+  // The most of each kind that can be on the track at once, worked out from the row rules
+  // and the speed curve: the pools are built this big, so a run never has to make one.
+  struct PoolSizes {
+    int bugs = 0, conflicts = 0, tokens = 0;
+  };
+  PoolSizes MostOnTrack() const;
+
   // Streaming and pools.
   void ResetTrack(bool tutorial);
   void ClearAhead(float fromZ, float length);
@@ -141,4 +148,7 @@ class TrackSpawner : public Component {
 
  private:
   uint32_t fontTicket_ = 0;
+  // Every BUG wears the same eyes and details.
+  Mesh* bugEyes_ = nullptr;
+  Mesh* bugDetails_ = nullptr;
 };

@@ -106,3 +106,57 @@ TEST(SteadyPlay, AutoplayFramesAllocateNothing) {
   EXPECT_EQ(growth, 0);
   EXPECT_TRUE(hits.empty()) << "set NIMBO_ALLOC_TRACE=1 to see who allocates";
 }
+
+// From the very first frame, with the pools as start-up built them: the tutorial run, the
+// runs after it, every frame of play counted. No pool may grow (the pools hold the most a run
+// can put on the track), and no frame of steady play may allocate. The one frame of play that
+// writes the save (the tutorial is completed, and the rules store that at once) is a write to
+// the store, not steady play: it is counted apart.
+TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
+  World w("", true, true);
+  TrackSpawner& t = w.track();
+  const TrackSpawner::PoolSizes most = t.MostOnTrack();
+  const size_t pooled = PooledObjects(t);
+  std::vector<Hit> hits;
+  hits.reserve(40000);
+  int playing = 0, tutorialFrames = 0, saves = 0;
+  size_t peakBugs = 0, peakConflicts = 0, peakTokens = 0;
+  for (int f = 0; f < 30000; ++f) {
+    const GameState before = w.gm().State;
+    const int stores = w.prefs->stores;
+    const uint64_t start = AllocCount::Count();
+    AllocCount::Arm(true);
+    w.Step();
+    AllocCount::Arm(false);
+    const uint64_t n = AllocCount::Count() - start;
+    size_t bugs = 0, conflicts = 0;
+    for (const Obstacle* o : t.activeObstacles) (o->kind == ObstacleKind::Bug ? bugs : conflicts) += 1;
+    peakBugs = std::max(peakBugs, bugs);
+    peakConflicts = std::max(peakConflicts, conflicts);
+    peakTokens = std::max(peakTokens, t.activeTokens.size());
+    const GameState after = w.gm().State;
+    if (before != GameState::Playing || after != GameState::Playing) continue;
+    if (w.prefs->stores != stores) {
+      ++saves;
+      continue;
+    }
+    ++playing;
+    tutorialFrames += !w.gm().Data.tutorialDone;
+    if (n) hits.push_back({f, n, before, after});
+  }
+  std::printf("from start-up: %d frames of play (%d of the tutorial), %zu allocated, %d saved the record; peak on the track "
+              "%zu BUGs, %zu barriers, %zu tokens (pools %d, %d, %d)\n",
+              playing, tutorialFrames, hits.size(), saves, peakBugs, peakConflicts, peakTokens, most.bugs, most.conflicts,
+              most.tokens);
+  Report(hits);
+  EXPECT_TRUE(w.gm().Data.tutorialDone);
+  EXPECT_GT(tutorialFrames, 500);
+  EXPECT_EQ(saves, 1);  // the tutorial's completion
+  EXPECT_GE(w.gm().Data.runs, 3);
+  EXPECT_GE(playing, 20000);
+  EXPECT_EQ(PooledObjects(t), pooled) << "a pool grew during play";
+  EXPECT_LE(peakBugs, static_cast<size_t>(most.bugs));
+  EXPECT_LE(peakConflicts, static_cast<size_t>(most.conflicts));
+  EXPECT_LE(peakTokens, static_cast<size_t>(most.tokens));
+  EXPECT_TRUE(hits.empty()) << "set NIMBO_ALLOC_TRACE=1 to see who allocates";
+}

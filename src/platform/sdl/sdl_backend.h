@@ -2,6 +2,7 @@
 // The desktop backend: an SDL2 window with a GLES 3.0 context, or an offscreen surface for
 // screenshots, with SDL audio output.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ struct WindowOptions {
   int width = 1280, height = 720;
   InputScript* script = nullptr;
   int64_t frames = -1;  // -1: until the window closes
+  // Open as the last session left the window (size, place, fullscreen), kept in the
+  // preferences store; off when the command line gave a size.
+  bool restoreWindow = true;
+  // Work that needs no window (building the scene): it runs on a helper thread while the
+  // window, the GL context and the renderer are made, which is most of the wait before the
+  // first frame, and is done before the first frame starts. Nothing else runs beside it.
+  std::function<void()> prepare;
   float renderScale = 0.0f;  // 0: follows the frame rate
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 // Web Audio output: a ScriptProcessorNode pulls mono floats from the portable mixer. The
-// context starts suspended and resumes from the first key, click or touch end.
+// context is made at the first key, click or touch end (a browser lets it play only from
+// one), and resumed from the later ones.
 void WebAudioStart();
 void WebAudioResume();

@@ -1,0 +1,129 @@
+// Cold loads of browser builds in headless Chromium, side by side: each load is a new browser
+// context (empty cache, empty storage) that opens the page and waits for the bridge's ready
+// line; the time is the page's own clock (milliseconds since navigation start) when the line
+// is printed. The builds take turns, load by load, so both see the same machine.
+//
+// A build that knows how (window.nimboTrace) also reports its marks on the way to the first
+// frame and how long its synthesis took; their medians come along as "trace".
+//
+// Usage: node bench/web_startup.mjs [--runs N] [--ratios 1,2] NAME=DIR [NAME=DIR ...]
+// Prints one JSON line per build and ratio: {"build","ratio","runs","medianMs","ms":[...],"trace":{...}}.
+import { spawn, execSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.resolve(here, '../web/package.json'));
+const { chromium } = require('playwright-core');
+
+let runs = 10;
+let ratios = [1, 2];
+const builds = [];
+const args = process.argv.slice(2);
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--runs') runs = Number(args[++i]);
+  else if (args[i] === '--ratios') ratios = args[++i].split(',').map(Number);
+  else {
+    const [name, dir] = args[i].split('=');
+    builds.push({ name, dir: path.resolve(dir) });
+  }
+}
+if (!builds.length) {
+  console.error('usage: web_startup.mjs [--runs N] [--ratios 1,2] NAME=DIR ...');
+  process.exit(2);
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      const p = execSync(`command -v ${name}`, { encoding: 'utf8' }).trim();
+      if (p) return p;
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+const servers = [];
+async function serve(dir) {
+  const port = 20000 + Math.floor(Math.random() * 20000);
+  const s = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: dir, stdio: 'ignore' });
+  servers.push(s);
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(`http://127.0.0.1:${port}/index.html`);
+      return `http://127.0.0.1:${port}/index.html`;
+    } catch { await new Promise(r => setTimeout(r, 50)); }
+  }
+  throw new Error(`cannot serve ${dir}`);
+}
+
+// The page's clock when the ready line goes to the console.
+const stamp = () => {
+  window.nimboTrace = true;
+  window.__nimboReadyMs = null;
+  const log = console.log;
+  console.log = function (...a) {
+    if (window.__nimboReadyMs === null && String(a[0]).includes('LoadingAPI.ready()')) window.__nimboReadyMs = performance.now();
+    return log.apply(this, a);
+  };
+};
+
+const median = a => {
+  const s = [...a].sort((x, y) => x - y);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+try {
+  for (const b of builds) b.url = await serve(b.dir);
+  for (const ratio of ratios) {
+    const times = Object.fromEntries(builds.map(b => [b.name, []]));
+    const traces = Object.fromEntries(builds.map(b => [b.name, {}]));
+    // One load of each first, not counted: the machine's disk cache and Chromium's code cache
+    // of the process warm up, so that the first build measured is not the one that pays.
+    for (let r = -1; r < runs; r++) {
+      for (const b of builds) {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: ratio });
+        const page = await context.newPage();
+        const marks = {};
+        page.on('console', m => {
+          const t = m.text();
+          if (!t.startsWith('{"')) return;
+          try {
+            const j = JSON.parse(t);
+            if (j.mainAtMs !== undefined) marks.mainAtMs = j.mainAtMs;
+            if (j.startup) Object.assign(marks, j.startup);
+            if (j.synthesis) for (const [k, v] of Object.entries(j.synthesis)) marks['synthesis ' + k] = v;
+          } catch { /* a run line */ }
+        });
+        await page.addInitScript(stamp);
+        await page.goto(b.url);
+        await page.waitForFunction(() => window.__nimboReadyMs !== null, null, { timeout: 30000, polling: 20 });
+        const ms = await page.evaluate(() => window.__nimboReadyMs);
+        // The music is made in the frames after the first; give it a moment to report.
+        for (let i = 0; i < 40 && marks.mainAtMs !== undefined && marks['synthesis afterFirstFrameMs'] === undefined; i++)
+          await page.waitForTimeout(50);
+        if (r >= 0) {
+          times[b.name].push(ms);
+          for (const [k, v] of Object.entries(marks)) (traces[b.name][k] ??= []).push(v);
+        }
+        await context.close();
+      }
+    }
+    for (const b of builds) {
+      const ms = times[b.name];
+      const trace = Object.fromEntries(Object.entries(traces[b.name]).map(([k, v]) => [k, Math.round(median(v) * 10) / 10]));
+      console.log(JSON.stringify({ build: b.name, ratio, runs: ms.length, medianMs: Math.round(median(ms) * 10) / 10,
+        ms: ms.map(x => Math.round(x)), trace }));
+    }
+  }
+} finally {
+  await browser.close();
+  for (const s of servers) s.kill();
+}

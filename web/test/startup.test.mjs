@@ -1,0 +1,99 @@
+// Start-up of the page as a player meets it, under the normal browser's autoplay policy: the
+// menu comes up with no Web Audio context at all (making one costs tens of milliseconds and
+// it could not play yet anyway), the first key or touch makes it and it runs, and the
+// download is the small one, with .gz and .br copies beside every file.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execSync } from 'node:child_process';
+import { existsSync, readFileSync, statSync } from 'node:fs';
+import { gunzipSync, brotliDecompressSync } from 'node:zlib';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const site = process.env.NIMBO_WEB_DIR || path.resolve(here, '../../build-web');
+const port = 20000 + Math.floor(Math.random() * 2000);
+let server, browser;
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      const p = execSync(`command -v ${name}`, { encoding: 'utf8' }).trim();
+      if (p) return p;
+    } catch { /* next */ }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+before(async () => {
+  assert.ok(existsSync(path.join(site, 'nimbo.js')), `build the page first: ${site}/nimbo.js`);
+  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: site, stdio: 'ignore' });
+  for (let i = 0; i < 50; i++) {
+    try { await fetch(`http://127.0.0.1:${port}/index.html`); break; } catch { await new Promise(r => setTimeout(r, 100)); }
+  }
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
+
+// Reads the page without giving it a user activation (page.evaluate would give one).
+async function peek(cdp, expression) {
+  const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true });
+  return r.result.value;
+}
+
+for (const how of ['key', 'touch']) {
+  test(`no audio context before the first gesture; the first ${how} makes one that plays`, async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 600 }, hasTouch: how === 'touch' });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.goto(`http://127.0.0.1:${port}/index.html`);
+    for (let i = 0; i < 400 && !(await peek(cdp, 'window.Module?.calledRun === true && window.nimboState() === 1')); i++)
+      await new Promise(r => setTimeout(r, 25));
+    assert.equal(await peek(cdp, 'window.nimboState()'), 1, 'the menu never came');
+    await new Promise(r => setTimeout(r, 300));
+    assert.equal(await peek(cdp, 'typeof Module.nimboAudio'), 'undefined', 'an audio context was made before any gesture');
+
+    if (how === 'key') {
+      await page.keyboard.press('ArrowLeft');
+    } else {
+      // touchstart is no activation; the lift of the finger is.
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 400, y: 300 }] });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    }
+    let state = null;
+    for (let i = 0; i < 100 && state !== 'running'; i++) {
+      state = await peek(cdp, 'Module.nimboAudio ? Module.nimboAudio.state : null');
+      await new Promise(r => setTimeout(r, 20));
+    }
+    assert.equal(state, 'running');
+    assert.equal(await peek(cdp, 'window.nimboState()'), 1);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test('every file of the page has its .gz and .br beside it, with the same bytes inside', () => {
+  let gz = 0;
+  for (const f of ['index.html', 'nimbo.js', 'nimbo.wasm', 'nimbo.data']) {
+    const p = path.join(site, f);
+    if (!existsSync(p)) continue;
+    const raw = readFileSync(p);
+    assert.ok(existsSync(p + '.gz') && existsSync(p + '.br'), `${f} has no .gz or .br`);
+    assert.ok(gunzipSync(readFileSync(p + '.gz')).equals(raw), `${f}.gz is stale`);
+    assert.ok(brotliDecompressSync(readFileSync(p + '.br')).equals(raw), `${f}.br is stale`);
+    gz += statSync(p + '.gz').size;
+  }
+  console.log(`download, gzip: ${(gz / 1000).toFixed(1)} KB`);
+});
