@@ -8,8 +8,8 @@
 //   proc_cpu_ms: the CPU time of every thread of the process (llvmpipe's too) per frame;
 //   peak_MB: the process's peak resident memory so far (run one case alone with
 //   --benchmark_filter for its own peak).
-//   scale: the render scale (fixed at 1 here, so the figures compare with the build before
-//   the offscreen target);
+//   scale: the render scale (fixed at 1, so the figures compare with the build before the
+//   offscreen target; BM_RenderScaled fixes it lower, to show what the adaptive scale buys);
 //   BM_RenderPasses only: the milliseconds of each pass, each ended by a glFinish (so the sum
 //   is a little over a frame's time): shadow_ms, opaque_ms, transparent_ms, sprite_ms (world
 //   text and particles), bloom_ms, post_ms (the grade, antialiasing and upscale), gui_ms.
@@ -85,7 +85,7 @@ double ProcessCpuMs() {
 
 enum class Moment { Menu, Tutorial, LateRun };
 
-void RenderFrames(benchmark::State& state, Moment moment, bool passes = false) {
+void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, float scale = 1.0f) {
   const bool run = moment != Moment::Menu;
   // Argument 1: the "Mobile" quality level (no shadow map), as a phone would pick.
   Host::SetMobile(state.range(0) != 0);
@@ -99,10 +99,11 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false) {
   {
     GLRenderer renderer;
 #ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
-    renderer.renderScaleOverride = 1.0f;
+    renderer.renderScaleOverride = scale;
     renderer.timePasses = passes;
 #endif
     (void)passes;
+    (void)scale;
     renderer.Init();
     Game g(run, moment == Moment::LateRun);
     g.Step(30);
@@ -167,6 +168,10 @@ void BM_RenderMenu(benchmark::State& state) { RenderFrames(state, Moment::Menu);
 void BM_RenderRun(benchmark::State& state) { RenderFrames(state, Moment::Tutorial); }
 void BM_RenderLateRun(benchmark::State& state) { RenderFrames(state, Moment::LateRun); }
 void BM_RenderPasses(benchmark::State& state) { RenderFrames(state, Moment::LateRun, true); }
+// What the adaptive scale buys: a run a minute in at a fixed scale (argument 2, in percent).
+void BM_RenderScaled(benchmark::State& state) {
+  RenderFrames(state, Moment::LateRun, false, static_cast<float>(state.range(2)) / 100.0f);
+}
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int quality : {0, 1})
@@ -179,3 +184,10 @@ BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120)->Apply(
 BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180)->Apply(Sizes);
 BENCHMARK(BM_RenderLateRun)->Unit(benchmark::kMillisecond)->Iterations(300)->Apply(Sizes);
 BENCHMARK(BM_RenderPasses)->Unit(benchmark::kMillisecond)->Iterations(120)->Apply(Sizes);
+BENCHMARK(BM_RenderScaled)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->Args({0, 1080, 75})
+    ->Args({0, 1080, 50})
+    ->Args({1, 1080, 75})
+    ->Args({1, 1080, 50});

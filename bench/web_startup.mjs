@@ -3,8 +3,11 @@
 // line; the time is the page's own clock (milliseconds since navigation start) when the line
 // is printed. The builds take turns, load by load, so both see the same machine.
 //
+// A build that knows how (window.nimboTrace) also reports its marks on the way to the first
+// frame and how long its synthesis took; their medians come along as "trace".
+//
 // Usage: node bench/web_startup.mjs [--runs N] [--ratios 1,2] NAME=DIR [NAME=DIR ...]
-// Prints one JSON line per build and ratio: {"build","ratio","runs","medianMs","ms":[...]}.
+// Prints one JSON line per build and ratio: {"build","ratio","runs","medianMs","ms":[...],"trace":{...}}.
 import { spawn, execSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import path from 'node:path';
@@ -58,6 +61,7 @@ async function serve(dir) {
 
 // The page's clock when the ready line goes to the console.
 const stamp = () => {
+  window.nimboTrace = true;
   window.__nimboReadyMs = null;
   const log = console.log;
   console.log = function (...a) {
@@ -80,24 +84,43 @@ try {
   for (const b of builds) b.url = await serve(b.dir);
   for (const ratio of ratios) {
     const times = Object.fromEntries(builds.map(b => [b.name, []]));
+    const traces = Object.fromEntries(builds.map(b => [b.name, {}]));
     // One load of each first, not counted: the machine's disk cache and Chromium's code cache
     // of the process warm up, so that the first build measured is not the one that pays.
     for (let r = -1; r < runs; r++) {
       for (const b of builds) {
         const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: ratio });
         const page = await context.newPage();
+        const marks = {};
+        page.on('console', m => {
+          const t = m.text();
+          if (!t.startsWith('{"')) return;
+          try {
+            const j = JSON.parse(t);
+            if (j.mainAtMs !== undefined) marks.mainAtMs = j.mainAtMs;
+            if (j.startup) Object.assign(marks, j.startup);
+            if (j.synthesis) for (const [k, v] of Object.entries(j.synthesis)) marks['synthesis ' + k] = v;
+          } catch { /* a run line */ }
+        });
         await page.addInitScript(stamp);
         await page.goto(b.url);
         await page.waitForFunction(() => window.__nimboReadyMs !== null, null, { timeout: 30000, polling: 20 });
         const ms = await page.evaluate(() => window.__nimboReadyMs);
-        if (r >= 0) times[b.name].push(ms);
+        // The music is made in the frames after the first; give it a moment to report.
+        for (let i = 0; i < 40 && marks.mainAtMs !== undefined && marks['synthesis afterFirstFrameMs'] === undefined; i++)
+          await page.waitForTimeout(50);
+        if (r >= 0) {
+          times[b.name].push(ms);
+          for (const [k, v] of Object.entries(marks)) (traces[b.name][k] ??= []).push(v);
+        }
         await context.close();
       }
     }
     for (const b of builds) {
       const ms = times[b.name];
+      const trace = Object.fromEntries(Object.entries(traces[b.name]).map(([k, v]) => [k, Math.round(median(v) * 10) / 10]));
       console.log(JSON.stringify({ build: b.name, ratio, runs: ms.length, medianMs: Math.round(median(ms) * 10) / 10,
-        ms: ms.map(x => Math.round(x)) }));
+        ms: ms.map(x => Math.round(x)), trace }));
     }
   }
 } finally {

@@ -23,5 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)f->Descent(px);
     (void)f->LineHeight(px);
   }
+  // And a title size, where outlines land on many more pixels.
+  f->RequestCharacters("N\xD0\x81@", 96, false);
   return 0;
 }

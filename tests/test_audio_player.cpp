@@ -201,32 +201,37 @@ TEST(AudioPlayer, MusicRampsOnStateChanges) {
   EXPECT_NEAR(a.musicBase->volume(), 0.34f - 12 * 0.5f * dt, 1e-5f);
 }
 
-// The window and the page make the music after the first frame. The effects are there at
-// once; the loop arrives a few frames later with the same samples, on helpers or in slices of
-// the main thread, and its fade-in waits for it.
-TEST(AudioPlayer, DeferredMusicArrivesAfterTheFirstFrameWithTheSameSamples) {
+// The window and the page synthesise nothing before the first frame. The effects and then
+// the loop arrive a few frames later with the same samples, on helpers or in slices of the
+// main thread, and the music's fade-in waits for it.
+TEST(AudioPlayer, DeferredSynthesisArrivesAfterTheFirstFrameWithTheSameSamples) {
   AudioFx ref;
   ref.BuildEffects();
   ref.BuildMusic();
   for (float slice : {1000.0f, 0.05f}) {  // one slice for all, or many small ones
-    AudioFx::deferMusic = true;
+    AudioFx::deferSynthesis = true;
     AudioFx::musicSliceMs = slice;
     {
       World w;  // the first frame has run
-      AudioFx::deferMusic = false;
+      AudioFx::deferSynthesis = false;
       AudioFx& a = Synth(w);
-      EXPECT_EQ(a.clips.size(), 14u);
+      EXPECT_TRUE(a.clips.empty());
       EXPECT_FALSE(a.MusicReady());
       EXPECT_EQ(a.musicBase->volume(), 0.0f);
       EXPECT_FALSE(a.musicBase->IsPlaying());
       int frames = 0;
-      for (; !a.MusicReady() && frames < 2000; ++frames) {
+      for (; !a.MusicReady() && frames < 4000; ++frames) {
         w.Step();
         if (!a.MusicReady()) {
           EXPECT_EQ(a.musicBase->volume(), 0.0f);
         }
       }
       ASSERT_TRUE(a.MusicReady()) << "slice " << slice;
+      if (slice < 1.0f) {
+        EXPECT_GT(frames, 2);
+      }
+      ASSERT_EQ(a.clips.size(), 14u);
+      for (const auto& [name, clip] : ref.clips) EXPECT_EQ(a.clips.at(name)->data(), clip->data()) << name;
       EXPECT_TRUE(a.musicBase->IsPlaying() && a.musicDrive->IsPlaying());
       EXPECT_EQ(a.musicBase->clip(), a.musicBaseClip.get());
       EXPECT_EQ(a.musicBaseClip->data(), ref.musicBaseClip->data());
@@ -238,5 +243,27 @@ TEST(AudioPlayer, DeferredMusicArrivesAfterTheFirstFrameWithTheSameSamples) {
       EXPECT_NEAR(a.musicBase->volume(), 0.5f * 31.0f / 60.0f, 1e-4f);
     }
   }
+  AudioFx::musicSliceMs = 4.0f;
+}
+
+// A sound asked for before its turn is heard: the effects still to come are made at once, in
+// their order, so the noise they draw and the music after them stay the same.
+TEST(AudioPlayer, AnEffectPlayedBeforeItsTurnIsMadeAtOnce) {
+  AudioFx ref;
+  ref.BuildEffects();
+  ref.BuildMusic();
+  AudioFx::deferSynthesis = true;
+  AudioFx::musicSliceMs = 0.01f;
+  World w;
+  AudioFx::deferSynthesis = false;
+  AudioFx& a = Synth(w);
+  ASSERT_FALSE(a.EffectsReady());
+  AudioFx::Play("click", 0.5f);
+  EXPECT_TRUE(a.EffectsReady());
+  EXPECT_EQ(a.sfx->OneShotsStarted(), 1);
+  for (int f = 0; f < 4000 && !a.MusicReady(); ++f) w.Step();
+  ASSERT_TRUE(a.MusicReady());
+  EXPECT_EQ(a.clips.at("depleted")->data(), ref.clips.at("depleted")->data());
+  EXPECT_EQ(a.musicDriveClip->data(), ref.musicDriveClip->data());
   AudioFx::musicSliceMs = 4.0f;
 }

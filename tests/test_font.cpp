@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/font_check.h"
 #include "platform/random.h"
 #include "platform/render.h"
 
@@ -269,30 +271,114 @@ TEST(Font, DamagedRegularFaceGivesWayToBold) {
 TEST(Font, HalosSpreadTheGlyphOutwards) {
   auto f = LoadUi();
   ASSERT_NE(f, nullptr);
-  const int px = 40;
-  f->RequestCharacters("I", px, true);
-  f->RequestHalos("I", 1, px, true);
-  Font::Glyph g, h;
-  ASSERT_TRUE(f->GetGlyph('I', px, true, g));
-  ASSERT_TRUE(f->GetHalo('I', px, true, h));
-  const int pad = Font::HaloPad(px);
-  EXPECT_EQ(h.size.x, g.size.x + 2 * pad);
-  EXPECT_EQ(h.size.y, g.size.y + 2 * pad);
-  EXPECT_EQ(h.offset.x, g.offset.x - pad);
-  EXPECT_EQ(h.offset.y, g.offset.y - pad);
-  float solid, outer;
-  Font::HaloRadii(px, solid, outer);
   const Texture& t = *f->texture();
-  // Along the middle row of the capital I (a plain bar): opaque over the bar and for `solid`
-  // pixels beside it, clear past `outer`.
-  auto at = [&](float x) {
-    Vec2 uv(h.uvMin.x + (x + 0.5f) / t.width, h.uvMin.y + (h.size.y * 0.5f) / t.height);
-    return AlphaAt(t, uv);
-  };
-  const float barLeft = static_cast<float>(pad), barRight = static_cast<float>(pad) + g.size.x - 1;
-  EXPECT_EQ(at(barLeft + 1), 255);
-  EXPECT_GE(at(barLeft - std::floor(solid) + 1), 250);
-  EXPECT_GE(at(barRight + std::floor(solid) - 1), 250);
-  EXPECT_EQ(at(0), 0);
-  EXPECT_LT(at(barLeft - std::ceil(outer) + 0.5f), 40);
+  // Small sizes keep their halos pixel for pixel.
+  {
+    const int px = 16;
+    ASSERT_EQ(Font::HaloScale(px), 1);
+    f->RequestCharacters("I", px, true);
+    f->RequestHalos("I", 1, px, true);
+    Font::Glyph g, h;
+    ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+    ASSERT_TRUE(f->GetHalo('I', px, true, h));
+    const int pad = Font::HaloPad(px);
+    EXPECT_EQ(h.size.x, g.size.x + 2 * pad);
+    EXPECT_EQ(h.size.y, g.size.y + 2 * pad);
+    EXPECT_EQ(h.offset.x, g.offset.x - pad);
+    EXPECT_EQ(h.offset.y, g.offset.y - pad);
+    // Along the middle row of the capital I (a plain bar): opaque over the bar and just beside
+    // it, clear at the box's edge.
+    auto at = [&](float x) {
+      Vec2 uv(h.uvMin.x + (x + 0.5f) / t.width, h.uvMin.y + (h.size.y * 0.5f) / t.height);
+      return AlphaAt(t, uv);
+    };
+    EXPECT_EQ(at(static_cast<float>(pad)), 255);
+    EXPECT_GE(at(static_cast<float>(pad) - 1), 250);
+    EXPECT_GE(at(static_cast<float>(pad) + g.size.x - 1), 250);
+    EXPECT_GT(at(static_cast<float>(pad) + g.size.x), 128);
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(h.size.x - 1), 0);
+  }
+  // Larger ones are kept smaller and drawn stretched, still around the whole glyph.
+  for (int px : {48, 120}) {
+    const int k = Font::HaloScale(px);
+    ASSERT_GT(k, 1) << px;
+    f->RequestCharacters("I", px, true);
+    f->RequestHalos("I", 1, px, true);
+    Font::Glyph g, h;
+    ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+    ASSERT_TRUE(f->GetHalo('I', px, true, h));
+    float solid, outer;
+    Font::HaloRadii(px, solid, outer);
+    EXPECT_LE(h.offset.x, g.offset.x - solid) << px;
+    EXPECT_LE(h.offset.y, g.offset.y - solid) << px;
+    EXPECT_GE(h.offset.x + h.size.x, g.offset.x + g.size.x + solid) << px;
+    EXPECT_GE(h.offset.y + h.size.y, g.offset.y + g.size.y + solid) << px;
+    EXPECT_NEAR((h.uvMax.x - h.uvMin.x) * t.width, h.size.x / k, 0.01f) << px;
+    // Opaque at the bar's middle.
+    Vec2 mid((h.uvMin.x + h.uvMax.x) * 0.5f, (h.uvMin.y + h.uvMax.y) * 0.5f);
+    EXPECT_EQ(AlphaAt(t, mid), 255) << px;
+  }
+}
+
+namespace {
+uint32_t Be(const std::vector<unsigned char>& d, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | d[at + static_cast<size_t>(i)];
+  return v;
+}
+
+// Where a table starts, from the directory.
+size_t TableAt(const std::vector<unsigned char>& d, const char* tag) {
+  for (uint32_t i = 0, n = Be(d, 4, 2); i < n; ++i) {
+    size_t rec = 12 + 16 * static_cast<size_t>(i);
+    if (std::memcmp(&d[rec], tag, 4) == 0) return Be(d, rec + 8, 4);
+  }
+  return 0;
+}
+}  // namespace
+
+// Two faults the checker must see that no length check would: a composite glyph made of
+// itself (the font code would recurse until the stack runs out), and wrong search hints in the
+// character map (mended, so the font still maps its characters).
+TEST(Font, SelfMadeCompositeIsRefusedAndWrongCmapHintsAreMended) {
+  const auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
+  const size_t glyf = TableAt(good, "glyf"), loca = TableAt(good, "loca"), head = TableAt(good, "head"), maxp = TableAt(good, "maxp");
+  ASSERT_TRUE(glyf && loca && head && maxp);
+  const bool longLoca = Be(good, head + 50, 2) == 1;
+  auto offset = [&](uint32_t g) { return longLoca ? Be(good, loca + 4 * g, 4) : 2 * Be(good, loca + 2 * g, 2); };
+  uint32_t composite = 0;
+  for (uint32_t g = 0; g < Be(good, maxp + 4, 2) && !composite; ++g)
+    if (offset(g + 1) > offset(g) && static_cast<int16_t>(Be(good, glyf + offset(g), 2)) < 0) composite = g;
+  ASSERT_NE(composite, 0u);
+  auto looped = good;
+  size_t component = glyf + offset(composite) + 10;
+  looped[component + 2] = static_cast<unsigned char>(composite >> 8);
+  looped[component + 3] = static_cast<unsigned char>(composite);
+  FontCheck c = CheckFont(looped.data(), looped.size());
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.why, "glyph " + std::to_string(composite) + " is damaged");
+
+  auto hinted = good;
+  const size_t cmap = TableAt(hinted, "cmap");
+  bool patched = false;
+  for (uint32_t i = 0; i < Be(hinted, cmap + 2, 2); ++i) {
+    size_t sub = cmap + Be(hinted, cmap + 4 + 8 * i + 4, 4);
+    if (Be(hinted, sub, 2) != 4) continue;
+    for (size_t k = 8; k < 14; ++k) hinted[sub + k] = 0xFF;
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/hints.ttf";
+  WriteAll(path, hinted);
+  auto f = Font::Load(path, "hints");
+  ASSERT_NE(f, nullptr);
+  f->RequestCharacters("NЖ", 32);
+  Font::Glyph n, zhe;
+  ASSERT_TRUE(f->GetGlyph('N', 32, false, n));
+  ASSERT_TRUE(f->GetGlyph(0x416, 32, false, zhe));
+  EXPECT_GT(n.size.x, 0);
+  EXPECT_GT(zhe.size.x, 0);
 }

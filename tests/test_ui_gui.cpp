@@ -388,14 +388,20 @@ TEST_F(GuiTest, AHaloGoesUnderTheGlyphsAndFadesWithTheText) {
   ASSERT_EQ(dl.vertices.size(), 32u);
   EXPECT_EQ(rec.glyphVertex, 16u);
   EXPECT_EQ(rec.glyphVertexCount, 16u);
-  const int pad = Font::HaloPad(30);
+  float solid, outer;
+  Font::HaloRadii(30, solid, outer);
   for (uint32_t q = 0; q < 4; ++q) {
+    // Each halo encloses its glyph by at least its solid rim on every side.
     const GuiVertex& h = dl.vertices[q * 4];
+    const GuiVertex& hb = dl.vertices[q * 4 + 2];
     const GuiVertex& g = dl.vertices[16 + q * 4];
-    EXPECT_EQ(h.x, g.x - pad) << q;
-    EXPECT_EQ(h.y, g.y - pad) << q;
+    const GuiVertex& gb = dl.vertices[16 + q * 4 + 2];
+    EXPECT_LE(h.x, g.x - solid) << q;
+    EXPECT_LE(h.y, g.y - solid) << q;
+    EXPECT_GE(hb.x, gb.x + solid) << q;
+    EXPECT_GE(hb.y, gb.y + solid) << q;
+    EXPECT_LE(hb.x - h.x, gb.x - g.x + 2 * Font::HaloPad(30) + 2) << q;
     EXPECT_EQ(h.color.a, Color32::From(Color(0, 0, 0, 0.8f * std::sqrt(0.5f))).a) << "fading with the text, more slowly";
-    EXPECT_EQ(dl.vertices[q * 4 + 2].x - h.x, dl.vertices[16 + q * 4 + 2].x - g.x + 2 * pad);
   }
   // Without a halo only the glyphs are drawn.
   st.halo = Color::Clear();

@@ -25,6 +25,9 @@ for q in 0 1; do
     "$after" --benchmark_filter="^BM_RenderPasses/${q}/${h}/" --benchmark_format=json >"$out/passes-$q-$h.json" 2>/dev/null
   done
 done
+for a in 0/1080/75 0/1080/50 1/1080/75 1/1080/50; do
+  "$after" --benchmark_filter="^BM_RenderScaled/${a}/" --benchmark_format=json >"$out/scaled-${a//\//-}.json" 2>/dev/null
+done
 python3 - "$out" <<'PY'
 import json, os, sys
 d = sys.argv[1]
@@ -33,8 +36,8 @@ def one(path):
         b = json.load(f)["benchmarks"]
     return b[0] if b else None
 names = {"BM_RenderMenu": "menu", "BM_RenderRun": "tutorial run", "BM_RenderLateRun": "run, a minute in"}
-print("| case | level | size | frame ms before | after | ratio | draw calls before | after | main-thread ms before | after | scale |")
-print("|---|---|---|---|---|---|---|---|---|---|---|")
+print("| case | level | size | frame ms before | after | ratio | all threads' CPU ms before | after | ratio | draw calls before | after | main-thread ms before | after | scale |")
+print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
 for bm in names:
     for q in (0, 1):
         for h in (720, 1080):
@@ -42,7 +45,8 @@ for bm in names:
             if not a or not b: continue
             size = f"{h * 16 // 9}x{h}"
             print(f"| {names[bm]} | {'Mobile' if q else 'PC'} | {size} | {a['real_time']:.1f} | {b['real_time']:.1f} | "
-                  f"{b['real_time'] / a['real_time']:.2f} | {a['draw_calls']:.0f} | {b['draw_calls']:.0f} | "
+                  f"{b['real_time'] / a['real_time']:.2f} | {a['proc_cpu_ms']:.1f} | {b['proc_cpu_ms']:.1f} | "
+                  f"{b['proc_cpu_ms'] / a['proc_cpu_ms']:.2f} | {a['draw_calls']:.0f} | {b['draw_calls']:.0f} | "
                   f"{a['cpu_time']:.2f} | {b['cpu_time']:.2f} | {b.get('scale', 1):.2f} |")
 print()
 keys = ["shadow_ms", "opaque_ms", "transparent_ms", "sprite_ms", "bloom_ms", "post_ms", "gui_ms"]
@@ -53,5 +57,13 @@ for q in (0, 1):
         p = one(f"{d}/passes-{q}-{h}.json")
         if not p: continue
         print(f"| {'Mobile' if q else 'PC'} {h * 16 // 9}x{h} | " + " | ".join(f"{p[k]:.1f}" for k in keys) + f" | {p['real_time']:.1f} |")
+print()
+print("| a minute in at 1920x1080, fixed scale | level | frame ms | all threads' CPU ms | target |")
+print("|---|---|---|---|---|")
+for q in (0, 1):
+    for pc in (75, 50):
+        p = one(f"{d}/scaled-{q}-1080-{pc}.json")
+        if not p: continue
+        print(f"| {pc / 100:.2f} | {'Mobile' if q else 'PC'} | {p['real_time']:.1f} | {p['proc_cpu_ms']:.1f} | {round(1920 * pc / 100)}x{round(1080 * pc / 100)} |")
 PY
 rm -rf "$out"

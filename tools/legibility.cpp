@@ -281,8 +281,10 @@ int main(int argc, char** argv) {
   }
 
   const std::string size = std::to_string(args.w) + "x" + std::to_string(args.h);
-  std::printf("# %d frames sampled of %d (every %d), %s, %s%s\n", samples, frames, args.every, size.c_str(), args.lang.c_str(),
-              args.mobile ? ", mobile" : "");
+  const Texture* atlas = Gui::skin().font ? Gui::skin().font->texture() : nullptr;
+  std::printf("# %d frames sampled of %d (every %d), %s, %s%s; interface atlas %dx%d, %d glyphs\n", samples, frames, args.every,
+              size.c_str(), args.lang.c_str(), args.mobile ? ", mobile" : "", atlas ? atlas->width : 0, atlas ? atlas->height : 0,
+              Gui::skin().font ? Gui::skin().font->glyphCount() : 0);
   std::printf("%-44s %-7s %4s %-10s %-4s %6s %7s %6s\n", "text", "style", "px", "size", "lang", "frames", "share", "worst");
   bool ok = true;
   for (const auto& [key, row] : rows) {

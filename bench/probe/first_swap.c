@@ -1,8 +1,8 @@
 /* Preloaded into a desktop build (any version, unchanged) to time its start-up from outside:
  * at the first SDL_GL_SwapWindow, which puts the first frame on screen, it writes how long
  * it has been since NIMBO_T0_NS (CLOCK_MONOTONIC nanoseconds, taken by the launcher just
- * before it started the program) to the file named by NIMBO_SWAP_OUT, and then lets the
- * program exit at once. */
+ * before it started the program) to the file named by NIMBO_SWAP_OUT; with NIMBO_SWAP_EXIT
+ * set the program ends at its second swap. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -28,9 +28,10 @@ void SDL_GL_SwapWindow(void* window) {
         fclose(f);
       }
     }
-    if (getenv("NIMBO_SWAP_EXIT")) {
-      fflush(stderr);
-      _exit(0);
-    }
+  }
+  /* The program reports its own marks after the first swap returns: end at the second. */
+  if (swaps == 2 && getenv("NIMBO_SWAP_EXIT")) {
+    fflush(stderr);
+    _exit(0);
   }
 }

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
 
   // A window shows its first frame before the music is made; headless runs and screenshots
   // make everything at creation, so a frame number always finds the same sound.
-  AudioFx::deferMusic = opt.mode == AppOptions::Mode::Window;
+  AudioFx::deferSynthesis = opt.mode == AppOptions::Mode::Window;
 
   Scene scene;
   NimboSceneOptions sceneOpt;

@@ -1,6 +1,7 @@
 // nimbo in the browser: the same scene, the browser backend, the save in localStorage.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <random>
 
 #include "audio/AudioFx.h"
@@ -13,6 +14,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_portal.h"
@@ -31,6 +33,11 @@ EM_JS(char*, nimbo_language, (), {
 });
 
 int main() {
+  // The page's clock at main, then the marks on the way to the first frame; printed when the
+  // page asked for them (window.nimboTrace, set by the start-up benchmark).
+  StartupTrace::Begin();
+  StartupTrace::report = EM_ASM_INT({ return (typeof window !== "undefined" && window["nimboTrace"]) ? 1 : 0; }) != 0;
+  if (StartupTrace::report) std::printf("{\"mainAtMs\":%.1f}\n", emscripten_get_now());
   Host::SetMobile(nimbo_is_mobile() != 0);
   char* lang = nimbo_language();
   std::string code(lang);
@@ -41,7 +48,7 @@ int main() {
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
   // The page shows its first frame before the music is made (in slices of the frames after).
-  AudioFx::deferMusic = true;
+  AudioFx::deferSynthesis = true;
   static Scene scene;
   NimboSceneOptions opt;
   opt.fontDir = "/fonts";

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "game/GameManager.h"
 #include "platform/host.h"
 #include "platform/math.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 
 namespace {
@@ -57,6 +59,7 @@ void AudioFx::Play(std::string_view name, float volume) {
   if (onPlay) onPlay(name, volume);
   AudioFx* a = instance;
   if (!a || !a->sfx) return;
+  a->FinishEffects();
   auto it = a->clips.find(name);
   if (it == a->clips.end()) return;
   a->sfx->PlayOneShot(it->second.get(), volume);
@@ -65,6 +68,7 @@ void AudioFx::Play(std::string_view name, float volume) {
 void AudioFx::PlayCoin(int combo) {
   AudioFx* a = instance;
   if (!a || !a->coinSrc) return;
+  a->FinishEffects();
   auto it = a->clips.find(std::string_view("coin"));
   if (it == a->clips.end()) return;
   int s = Penta[ClampInt(combo - 1, 0, 12)];
@@ -218,6 +222,14 @@ SampleFn AudioFx::Recipe(std::string_view name) {
 
 void AudioFx::BuildEffects() {
   for (const Effect& e : Effects) clips[e.name] = Clip(e.name, e.seconds, Recipe(e.name));
+  effectsBuilt_ = 14;
+}
+
+void AudioFx::FinishEffects() {
+  for (; effectsBuilt_ < 14; ++effectsBuilt_) {
+    const Effect& e = Effects[effectsBuilt_];
+    clips[e.name] = Clip(e.name, e.seconds, Recipe(e.name));
+  }
 }
 
 // ---- Music ---------------------------------------------------------------------------------
@@ -476,17 +488,31 @@ void AudioFx::StepMusic() {
   // The first frame goes out first.
   if (updates_++ == 0) return;
   const auto t0 = std::chrono::steady_clock::now();
+  auto spent = [&t0] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+  // The effects first, one at a time, as long as the slice lasts.
+  while (!EffectsReady() && (spent() < musicSliceMs || effectsBuilt_ == 0)) {
+    const Effect& e = Effects[effectsBuilt_++];
+    clips[e.name] = Clip(e.name, e.seconds, Recipe(e.name));
+  }
   // With helpers the main thread only waits for them; alone it renders a slice a frame.
-  bool done = musicJob_->workers.empty() ? musicJob_->Slice(musicSliceMs) : musicJob_->TonesDone();
+  bool done = false;
+  if (EffectsReady()) {
+    const double left = musicSliceMs - spent();
+    done = musicJob_->workers.empty() ? (left > 0 && musicJob_->Slice(left)) : musicJob_->TonesDone();
+  }
   if (done) {
     musicJob_->Finish(*this);
     musicJob_.reset();
     StartMusicVoices();
   }
   synthMsAfter += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  if (done && StartupTrace::report)
+    std::fprintf(stderr, "{\"synthesis\":{\"atCreationMs\":%.1f,\"afterFirstFrameMs\":%.1f,\"frames\":%d}}\n", synthMsAtCreation,
+                 synthMsAfter, updates_);
 }
 
 void AudioFx::FinishMusic() {
+  FinishEffects();
   if (!musicJob_) return;
   musicJob_->Finish(*this);
   musicJob_.reset();
@@ -512,11 +538,10 @@ void AudioFx::Awake() {
     v->SetVolume(0.0f);
   }
   const auto t0 = std::chrono::steady_clock::now();
-  if (deferMusic) {
+  if (deferSynthesis) {
     // The tones start on the helpers now; what is left waits for the frames after the first.
     musicJob_ = std::make_unique<MusicJob>();
     musicJob_->Start();
-    BuildEffects();
   } else {
     BuildAll();
     StartMusicVoices();

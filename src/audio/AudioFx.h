@@ -114,18 +114,23 @@ class AudioFx : public Component {
   void BuildMusic();
   void BuildAll();
 
-  // When set before creation, only the effects are made at creation and the music is
-  // rendered after the first frame: on other threads where there are any, else in slices of
-  // a few milliseconds a frame. The samples are the same (the tones draw no noise, and the
-  // drums draw theirs in score order after the effects), and the music mix holds both
-  // layers silent until the loop starts, so a player hears the same fade-in, only a few
-  // frames later. The window and the page set it; headless runs keep everything at
-  // creation, so that a frame number always finds the same sound.
-  static inline bool deferMusic = false;
+  // When set before creation, nothing is synthesised before the first frame: the effects,
+  // then the music, are made in the frames after it (the music's tones on other threads where
+  // there are any), in slices of a few milliseconds of the main thread a frame. The samples
+  // are the same: the effects are built in their order, the tones draw no noise, and the
+  // drums draw theirs in score order after the effects. An effect played before its turn
+  // makes the rest of the effects at once. The music mix holds both layers silent until the
+  // loop starts, so a player hears the same fade-in, only a few frames later. The window and
+  // the page set it; headless runs keep everything at creation, so that a frame number always
+  // finds the same sound.
+  static inline bool deferSynthesis = false;
   // The slice of the main thread's frame given to rendering music, when it has no helpers.
   static inline float musicSliceMs = 4.0f;
   // True once both music layers exist and their voices play.
   bool MusicReady() const { return musicBaseClip && musicDriveClip && !musicJob_; }
+  bool EffectsReady() const { return effectsBuilt_ >= 14; }
+  // Builds the effects that are still to come, in their order.
+  void FinishEffects();
   // Does whatever music rendering is left at once (tests, exports).
   void FinishMusic();
   // Main-thread time spent synthesising, in milliseconds: at creation, and after it.
@@ -135,6 +140,7 @@ class AudioFx : public Component {
   struct MusicJob;
   std::unique_ptr<MusicJob> musicJob_;
   int updates_ = 0;
+  int effectsBuilt_ = 0;
   void StepMusic();
   void StartMusicVoices();
 };

@@ -125,6 +125,13 @@ int Font::HaloPad(int px) {
   return static_cast<int>(std::ceil(outer)) + 1;
 }
 
+int Font::HaloScale(int px) { return px < 20 ? 1 : (px < 64 ? 2 : 3); }
+
+namespace {
+// The halo's pad in its own (reduced) pixels.
+int HaloPadAt(int px, int k) { return (Font::HaloPad(px) + k - 1) / k; }
+}  // namespace
+
 // Kerning pairs in font units, kept: the face's own lookup searches its tables every time. A
 // fixed table, so asking never allocates; a pair that collides simply takes the slot.
 struct KernCache {
@@ -148,6 +155,7 @@ struct Font::Impl {
     int px;
     bool bold;
     bool halo = false;  // the glyph's halo: its coverage spread outwards, see HaloRadii
+    int hk = 1;         // a halo is kept at 1/hk of the size it is drawn at
     int glyph;          // index in the face
     int x0, y0, w, h;   // bitmap box relative to the pen, y down
     float advance;
@@ -181,15 +189,17 @@ struct Font::Impl {
 
   void Raster(const Entry& e) {
     if (e.w <= 0 || e.h <= 0) return;
+    dirty0 = std::min(dirty0, e.ay);
+    dirty1 = std::max(dirty1, e.ay + e.h);
     const Face& f = FaceFor(e.bold);
-    float sc = f.Scale(e.px);
+    float sc = f.Scale(e.px) / static_cast<float>(e.hk);
     if (!e.halo) {
       stbtt_MakeGlyphBitmap(&f.info, coverage.data() + static_cast<size_t>(e.ay) * size + e.ax, e.w, e.h, size, sc, sc, e.glyph);
       return;
     }
     // The glyph itself in the middle of the padded box, then every pixel takes the larger of
     // its own coverage and a falloff of its distance to the nearest inked pixel.
-    const int pad = Font::HaloPad(e.px), gw = e.w - 2 * pad, gh = e.h - 2 * pad;
+    const int pad = HaloPadAt(e.px, e.hk), gw = e.w - 2 * pad, gh = e.h - 2 * pad;
     const size_t n = static_cast<size_t>(e.w) * e.h;
     scratch.assign(n, 0);
     if (gw > 0 && gh > 0) stbtt_MakeGlyphBitmap(&f.info, scratch.data() + static_cast<size_t>(pad) * e.w + pad, gw, gh, e.w, sc, sc, e.glyph);
@@ -212,6 +222,8 @@ struct Font::Impl {
     }
     float solid, outer;
     Font::HaloRadii(e.px, solid, outer);
+    solid /= static_cast<float>(e.hk);
+    outer /= static_cast<float>(e.hk);
     for (int y = 0; y < e.h; ++y) {
       unsigned char* dst = coverage.data() + static_cast<size_t>(e.ay + y) * size + e.ax;
       for (int x = 0; x < e.w; ++x) {
@@ -233,7 +245,11 @@ struct Font::Impl {
     size = newSize;
     coverage.assign(static_cast<size_t>(size) * size, 0);
     penX = penY = shelfH = 0;
+    dirty0 = 0;
+    dirty1 = size;
   }
+  // The rows of the atlas changed since the last upload, [dirty0, dirty1).
+  int dirty0 = 0, dirty1 = 0;
 
   // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
   bool Repack(int newSize) {
@@ -253,11 +269,14 @@ struct Font::Impl {
 
   void Upload() {
     Texture& t = *atlas;
-    if (t.width != size || t.height != size) {
+    if (t.width != size || t.height != size || t.pixels.size() != static_cast<size_t>(size) * size * 4) {
       t.width = t.height = size;
       t.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
+      dirty0 = 0;
+      dirty1 = size;
     }
-    for (int y = 0; y < size; ++y) {
+    // Only the rows that changed: a few new glyphs cost a few rows, not the whole atlas.
+    for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y) {
       const unsigned char* src = coverage.data() + static_cast<size_t>(y) * size;
       uint8_t* dst = t.pixels.data() + static_cast<size_t>(size - 1 - y) * size * 4;
       for (int x = 0; x < size; ++x) {
@@ -267,6 +286,8 @@ struct Font::Impl {
         dst[x * 4 + 3] = src[x];
       }
     }
+    dirty0 = size;
+    dirty1 = 0;
     t.Apply(true);
   }
 };
@@ -406,15 +427,18 @@ void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bo
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&f.info, e.glyph, &adv, &lsb);
     e.advance = adv * sc;
+    // A halo is soft, so it is kept smaller and drawn stretched: a fraction of the atlas.
+    e.hk = halo ? HaloScale(pixelSize) : 1;
+    const float bsc = sc / static_cast<float>(e.hk);
     int x0, y0, x1, y1;
-    stbtt_GetGlyphBitmapBox(&f.info, e.glyph, sc, sc, &x0, &y0, &x1, &y1);
+    stbtt_GetGlyphBitmapBox(&f.info, e.glyph, bsc, bsc, &x0, &y0, &x1, &y1);
     // The box is the glyph's own, so marks that rise above the ascent (Ё, й) keep their tops.
     e.x0 = x0;
     e.y0 = y0;
     e.w = std::max(0, x1 - x0);
     e.h = std::max(0, y1 - y0);
     if (halo && e.w > 0 && e.h > 0) {
-      const int pad = HaloPad(pixelSize);
+      const int pad = HaloPadAt(pixelSize, e.hk);
       e.x0 -= pad;
       e.y0 -= pad;
       e.w += 2 * pad;
@@ -463,8 +487,9 @@ bool Font::Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& 
   // Atlas rows run down from the top; texture rows run up from the bottom.
   out.uvMin = Vec2(e.ax * inv, 1.0f - (e.ay + e.h) * inv);
   out.uvMax = Vec2((e.ax + e.w) * inv, 1.0f - e.ay * inv);
-  out.offset = Vec2(static_cast<float>(e.x0), static_cast<float>(-(e.y0 + e.h)));
-  out.size = Vec2(static_cast<float>(e.w), static_cast<float>(e.h));
+  const float k = static_cast<float>(e.hk);
+  out.offset = Vec2(static_cast<float>(e.x0) * k, static_cast<float>(-(e.y0 + e.h)) * k);
+  out.size = Vec2(static_cast<float>(e.w) * k, static_cast<float>(e.h) * k);
   out.advance = e.advance;
   return true;
 }

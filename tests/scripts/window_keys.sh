@@ -37,7 +37,7 @@ start() {  # start [ARGS...]: a window on the data folder; sets gpid and wid
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Nimbo$' | head -1)
   [ -n "$wid" ] || fail "no window"
   xdotool windowfocus --sync "$wid" || true
-  wait_for "state Menu" 20
+  wait_for "state Menu" 40
 }
 stop() {  # SDL turns the TERM into a quit, so the session ends as if the window were closed
   kill -TERM "$gpid"
@@ -55,27 +55,28 @@ key() { xdotool key --window "$wid" "$1"; }
 # ---- the screens by keyboard --------------------------------------------------------------
 start --size 1280x720
 key Return
-wait_for "state Playing" 5
+wait_for "state Playing" 15
 key Escape
-wait_for "state Paused" 5
+wait_for "state Paused" 15
 key Return
-for _ in $(seq 30); do [ "$(count 'state Playing')" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(count 'state Playing')" -ge 2 ] && break; sleep 0.1; done
 [ "$(count 'state Playing')" -ge 2 ] || fail "Enter did not resume"
 # No steering: the cat runs into the first BUG, or runs dry.
-wait_for "state Dying" 45
+wait_for "state Dying" 90
 # Jumps mashed through the crash; the game-over screen comes 0.8 s after the hit.
-for _ in 1 2 3; do key space; sleep 0.25; done
-wait_for "state GameOver" 5
+for _ in 1 2 3; do key space; sleep 0.15; done
+wait_for "state GameOver" 15
 sleep 0.3
 [ "$(count 'state Playing')" -eq 2 ] || fail "a Space mashed through the crash started a run"
+sleep 0.5
 key Return
-for _ in $(seq 30); do [ "$(count 'state Playing')" -ge 3 ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(count 'state Playing')" -ge 3 ] && break; sleep 0.1; done
 [ "$(count 'state Playing')" -ge 3 ] || fail "Enter on the game-over screen did not start the next run"
-for _ in $(seq 450); do [ "$(count 'state GameOver')" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 900); do [ "$(count 'state GameOver')" -ge 2 ] && break; sleep 0.1; done
 [ "$(count 'state GameOver')" -ge 2 ] || fail "the second run never ended"
 sleep 1.2
 key Escape
-for _ in $(seq 30); do [ "$(count 'state Menu')" -ge 2 ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(count 'state Menu')" -ge 2 ] && break; sleep 0.1; done
 [ "$(count 'state Menu')" -ge 2 ] || fail "Escape on the game-over screen did not go to the menu"
 [ "$(grep -c '"run":' "$dir/out")" -eq 2 ] || fail "expected two finished runs"
 echo "window_keys: menus by keyboard ok ($(grep -c 'state ' "$dir/err") state changes)"

@@ -5,6 +5,7 @@
 //   node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]     e.g. before=../base/build-web after=build-web
 //
 // NIMBO_BENCH_SECONDS sets the length of each measurement (default 3).
+import os from 'node:os';
 import path from 'node:path';
 import * as h from '../test/support.mjs';
 
@@ -74,6 +75,9 @@ async function measure(browser, page, build, server) {
   return { menu, run, menuScale, runScale, inRun: state === 2 };
 }
 
+// Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
+const load = () => os.loadavg().map(v => v.toFixed(1)).join(' ');
+const loadBefore = load();
 const servers = await Promise.all(builds.map(b => h.serve(b.dir)));
 const browser = await h.launch();
 const rows = [];
@@ -91,6 +95,7 @@ try {
 }
 
 const sc = v => (v == null ? '1 (fixed)' : v.toFixed(2));
+console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
 console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) |`);
 console.log('|---|---|---|---|---|');
 for (const r of rows) {

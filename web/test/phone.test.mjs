@@ -292,3 +292,21 @@ test('phone: a lost WebGL context comes back within a second and the run goes on
   assert.ok(!lines.some(l => l.startsWith('pageerror') || /INVALID_|GL_INVALID|WebGL: /.test(l)), lines.join('\n'));
   await context.close();
 });
+
+test('render-scale in the address fixes the world\'s render scale; without it the scale adapts', async () => {
+  const context = await browser.newContext({ viewport: { width: 640, height: 360 } });
+  const read = async (query) => {
+    const { page, cdp, lines } = await h.open(context, `${server.origin}/index.html${query}`);
+    await h.until(cdp, 'window.Module && Module.calledRun && window.nimboState && nimboState() === 1');
+    await h.sleep(300);
+    const scale = await h.peek(cdp, 'Module._nimbo_render_scale()');
+    assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
+    await page.close();
+    return scale;
+  };
+  assert.equal(await read('?render-scale=0.5'), 0.5);
+  assert.equal(await read('?render-scale=7'), 1);
+  const adaptive = await read('?render-scale=none');
+  assert.ok(adaptive > 0 && adaptive <= 1, `adaptive scale ${adaptive}`);
+  await context.close();
+});

@@ -53,7 +53,7 @@ void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
         // The amount rides in the model matrix's bottom row, always 0 for a placement; the
         // vertex shader takes it out again.
         float f = fade.Amount(c0, e);
-        if (f > 0.02f) {
+        if (f > 0.02f && EnsureFadeProgram()) {
           it.fade = true;
           it.model[0][3] = f;
         }

@@ -23,7 +23,7 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glDisable(GL_BLEND);
   // The antialiasing filter is the desktop level's: on "Mobile" its taps would cost more than
   // the sharper target they could buy back.
-  const bool aa = owner->antialias && QualitySettings::ShadowsEnabled();
+  const bool aa = owner->antialias && QualitySettings::ShadowsEnabled() && EnsureAaProgram();
   const Gpu::Composite& c = aa ? g.compositeAa : g.composite;
   glUseProgram(c.id);
   glActiveTexture(GL_TEXTURE1);

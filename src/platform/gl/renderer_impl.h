@@ -76,6 +76,7 @@ struct GLRenderer::Impl {
       GLint scene = -1, bloom = -1, texel = -1, bloomGain = -1, tint = -1, flash = -1, vignette = -1, aspect = -1,
             aspectInv2 = -1, exposure = -1;
     } composite, compositeAa;
+    bool meshFadeFailed = false, compositeAaFailed = false;
     GLuint copyProg = 0;
     GLint copySrc = -1;
 
@@ -155,6 +156,8 @@ struct GLRenderer::Impl {
   void UploadMesh(GpuMesh& m, const Mesh& src);
   int EnsureMesh(const Mesh* m);
   GLuint EnsureTexture(const Texture* t);
+  bool EnsureFadeProgram();
+  bool EnsureAaProgram();
 
   // targets.cpp
   bool EnsureTarget(Target& t, int width, int height, bool depth, bool linear);

@@ -386,7 +386,8 @@ void main() {
   float corner = clamp(r2 * 1.6 - 0.6, 0.0, 1.0);
   c *= 1.0 - 0.22 * corner;
   // The post volume's flash: a tint that is stronger toward the edges.
-  float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * corner, 0.0, 1.0) * uTint.a;
+  float edge = smoothstep(0.25, 1.0, sqrt(r2));
+  float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
   c = mix(c, uTint.rgb, a);
   // Half a step of noise breaks the bands of the slow gradients.
   float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));

@@ -13,8 +13,10 @@
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/scene.h"
+#include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_gamepad.h"
 
 namespace {
 Scene* gScene = nullptr;
@@ -211,8 +213,11 @@ void Frame() {
   if (gLast > 0) gRenderer->NoteFrameTime(static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame));
   gLast = now;
   Resize();
+  PollWebGamepads();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
+  StartupTrace::Note("first frame: game");
   gRenderer->Render(*gScene, gWidth, gHeight);
+  StartupTrace::FirstFrameShown();
 }
 
 // "render-scale=S" in the page's address fixes the world's render scale (0 < S <= 1);
@@ -275,8 +280,10 @@ void RunWeb(Scene& scene) {
     return;
   }
   emscripten_webgl_make_context_current(gContext);
+  StartupTrace::Note("webgl context");
   gRenderer->renderScaleOverride = static_cast<float>(nimbo_url_render_scale());
   gRenderer->Init();
+  StartupTrace::Note("renderer init");
 
   const char* win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(win, nullptr, EM_TRUE, OnKey);
@@ -296,5 +303,6 @@ void RunWeb(Scene& scene) {
   nimbo_phone_page(Host::IsMobilePlatform() ? 1 : 0);
   WebAudioStart();
   Resize();
+  StartupTrace::Note("events");
   emscripten_set_main_loop(Frame, 0, EM_TRUE);
 }
