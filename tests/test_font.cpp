@@ -300,7 +300,7 @@ TEST(Font, HalosSpreadTheGlyphOutwards) {
     EXPECT_EQ(at(h.size.x - 1), 0);
   }
   // Larger ones are kept smaller and drawn stretched, still around the whole glyph.
-  for (int px : {48, 120}) {
+  for (int px : {48, 120}) {  // kept at a half and a third
     const int k = Font::HaloScale(px);
     ASSERT_GT(k, 1) << px;
     f->RequestCharacters("I", px, true);

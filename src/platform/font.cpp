@@ -125,7 +125,7 @@ int Font::HaloPad(int px) {
   return static_cast<int>(std::ceil(outer)) + 1;
 }
 
-int Font::HaloScale(int px) { return px < 20 ? 1 : (px < 64 ? 2 : 3); }
+int Font::HaloScale(int px) { return px < 32 ? 1 : (px < 80 ? 2 : 3); }
 
 namespace {
 // The halo's pad in its own (reduced) pixels.
