@@ -1,6 +1,6 @@
-// Rendering the real game offscreen at 1280x720: the menu; the first run (the tutorial) 3 s
-// in; and a later run a minute in, at a third of full speed with the full mix of rows, both
-// with the bot playing. Each iteration steps one frame of the game and renders it, then
+// Rendering the real game offscreen at 1280x720 and 1920x1080: the menu; the first run (the
+// tutorial) 3 s in; and a later run a minute in, at a third of full speed with the full mix of
+// rows, both with the bot playing. Each iteration steps one frame of the game and renders it, then
 // waits for the GPU (llvmpipe here: the rasterising is CPU work on its own threads) so the
 // times are whole frames. Reported per frame:
 //   draw_calls (all passes, the mean) and max_draw_calls (the worst frame) / shadow_draws /
@@ -8,8 +8,14 @@
 //   proc_cpu_ms: the CPU time of every thread of the process (llvmpipe's too) per frame;
 //   peak_MB: the process's peak resident memory so far (run one case alone with
 //   --benchmark_filter for its own peak).
+//   scale: the render scale (fixed at 1, so the figures compare with the build before the
+//   offscreen target; BM_RenderScaled fixes it lower, to show what the adaptive scale buys);
+//   BM_RenderPasses only: the milliseconds of each pass, each ended by a glFinish (so the sum
+//   is a little over a frame's time): shadow_ms, opaque_ms, transparent_ms, sprite_ms (world
+//   text and particles), bloom_ms, post_ms (the grade, antialiasing and upscale), gui_ms.
 // "Time" is the wall-clock time of a frame, "CPU" the main thread's share of it. Argument 0
-// is the desktop ("PC", with the shadow map), 1 the "Mobile" level.
+// is the desktop ("PC", with the shadow map), 1 the "Mobile" level; argument 1 the height of
+// the 16:9 frame. tools/bench-render.sh runs this beside the build before, for a table.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -32,7 +38,7 @@
 
 namespace {
 
-constexpr int kW = 1280, kH = 720;
+int kW = 1280, kH = 720;
 
 struct Game {
   std::unique_ptr<Scene> scene;
@@ -79,10 +85,12 @@ double ProcessCpuMs() {
 
 enum class Moment { Menu, Tutorial, LateRun };
 
-void RenderFrames(benchmark::State& state, Moment moment) {
+void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, float scale = 1.0f) {
   const bool run = moment != Moment::Menu;
   // Argument 1: the "Mobile" quality level (no shadow map), as a phone would pick.
   Host::SetMobile(state.range(0) != 0);
+  kH = static_cast<int>(state.range(1));
+  kW = kH * 16 / 9;
   OffscreenGL gl;
   if (!gl.Create(kW, kH)) {
     state.SkipWithError("no offscreen GLES 3.0 context");
@@ -90,6 +98,12 @@ void RenderFrames(benchmark::State& state, Moment moment) {
   }
   {
     GLRenderer renderer;
+#ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
+    renderer.renderScaleOverride = scale;
+    renderer.timePasses = passes;
+#endif
+    (void)passes;
+    (void)scale;
     renderer.Init();
     Game g(run, moment == Moment::LateRun);
     g.Step(30);
@@ -104,6 +118,7 @@ void RenderFrames(benchmark::State& state, Moment moment) {
     double draws = 0, shadow = 0, gui = 0, drawn = 0, culled = 0, tris = 0;
     int maxDraws = 0;
     int64_t frames = 0;
+    [[maybe_unused]] double ms[7] = {0, 0, 0, 0, 0, 0, 0};
     const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
       g.Step();
@@ -118,6 +133,10 @@ void RenderFrames(benchmark::State& state, Moment moment) {
       drawn += s.meshRenderers;
       culled += s.culled;
       tris += static_cast<double>(s.triangles);
+#ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
+      const float each[7] = {s.shadowMs, s.opaqueMs, s.transparentMs, s.spriteMs, s.bloomMs, s.postMs, s.guiMs};
+      for (int i = 0; i < 7; ++i) ms[i] += each[i];
+#endif
       ++frames;
     }
     double n = frames > 0 ? static_cast<double>(frames) : 1.0;
@@ -131,6 +150,15 @@ void RenderFrames(benchmark::State& state, Moment moment) {
     state.counters["triangles"] = tris / n;
     state.counters["state"] = GameManager::I ? static_cast<double>(GameManager::I->State) : -1;
     state.counters["speed01"] = GameManager::I ? GameManager::I->Speed01() : 0;
+#ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
+    state.counters["scale"] = renderer.renderScale();
+    if (passes) {
+      const char* names[7] = {"shadow_ms", "opaque_ms", "transparent_ms", "sprite_ms", "bloom_ms", "post_ms", "gui_ms"};
+      for (int i = 0; i < 7; ++i) state.counters[names[i]] = ms[i] / n;
+    }
+#else
+    state.counters["scale"] = 1;
+#endif
   }
   state.counters["peak_MB"] = PeakMb();
   Host::SetMobile(false);
@@ -139,9 +167,27 @@ void RenderFrames(benchmark::State& state, Moment moment) {
 void BM_RenderMenu(benchmark::State& state) { RenderFrames(state, Moment::Menu); }
 void BM_RenderRun(benchmark::State& state) { RenderFrames(state, Moment::Tutorial); }
 void BM_RenderLateRun(benchmark::State& state) { RenderFrames(state, Moment::LateRun); }
+void BM_RenderPasses(benchmark::State& state) { RenderFrames(state, Moment::LateRun, true); }
+// What the adaptive scale buys: a run a minute in at a fixed scale (argument 2, in percent).
+void BM_RenderScaled(benchmark::State& state) {
+  RenderFrames(state, Moment::LateRun, false, static_cast<float>(state.range(2)) / 100.0f);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int quality : {0, 1})
+    for (int height : {720, 1080}) b->Args({quality, height});
+}
 
 }  // namespace
 
-BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120)->Arg(0)->Arg(1);
-BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180)->Arg(0)->Arg(1);
-BENCHMARK(BM_RenderLateRun)->Unit(benchmark::kMillisecond)->Iterations(300)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120)->Apply(Sizes);
+BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180)->Apply(Sizes);
+BENCHMARK(BM_RenderLateRun)->Unit(benchmark::kMillisecond)->Iterations(300)->Apply(Sizes);
+BENCHMARK(BM_RenderPasses)->Unit(benchmark::kMillisecond)->Iterations(120)->Apply(Sizes);
+BENCHMARK(BM_RenderScaled)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->Args({0, 1080, 75})
+    ->Args({0, 1080, 50})
+    ->Args({1, 1080, 75})
+    ->Args({1, 1080, 50});

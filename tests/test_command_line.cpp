@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -58,5 +59,33 @@ TEST(CommandLine, BadValuesExitNonZeroWithAMessage) {
       EXPECT_NE(o.code, 0) << c.args;
       EXPECT_NE(o.err.find(c.said), std::string::npos) << c.args << "\n" << o.err;
     }
+  }
+}
+
+// A damaged font in --font-dir starts the game all the same: the other face, or no text.
+TEST(CommandLine, DamagedFontDirReachesTheMenu) {
+  char tmpl[] = "/tmp/nimbo-fonts-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, src = NIMBO_FONT_DIR;
+  struct Case {
+    const char* regular;  // how many bytes of the real face; "" for noise
+    const char* bold;
+  } cases[] = {{"100000", "all"}, {"100000", ""}, {"", "300000"}, {"0", "0"}};
+  for (const auto& c : cases) {
+    auto make = [&](const char* how, const std::string& from, const std::string& to) {
+      std::string h = how;
+      std::string cmd = h == "all" ? "cp " + from + " " + to
+                        : h.empty() ? "head -c 20000 /dev/urandom > " + to
+                                    : "head -c " + h + " " + from + " > " + to;
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+    };
+    // Under every name the scene looks for in the font folder, so none is taken from elsewhere.
+    for (const char* name : {"DejaVuSans.ttf", "Manrope-SemiBold.ttf"}) make(c.regular, src + "/DejaVuSans.ttf", dir + "/" + name);
+    for (const char* name : {"DejaVuSans-Bold.ttf", "Manrope-ExtraBold.ttf", "JetBrainsMono-Bold.ttf"})
+      make(c.bold, src + "/DejaVuSans-Bold.ttf", dir + "/" + name);
+    Outcome o = RunNimbo("--headless --frames 30 --data-dir " + dir + "/save --font-dir " + dir);
+    EXPECT_EQ(o.code, 0) << c.regular << " / " << c.bold << "\n" << o.err;
+    EXPECT_NE(o.err.find("\"state\":\"Menu\""), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("cannot read the font"), std::string::npos) << o.err;
   }
 }

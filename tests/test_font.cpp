@@ -1,8 +1,14 @@
 // The TrueType font and its on-demand glyph atlas.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/font_check.h"
+#include "platform/random.h"
 #include "platform/render.h"
 
 namespace {
@@ -165,4 +171,214 @@ TEST(Font, SharedFontsLoadOnce) {
   Font* b = Font::LoadShared(Dir() + "/DejaVuSans.ttf", "ui", Dir() + "/DejaVuSans-Bold.ttf");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, b);
+}
+
+namespace {
+std::vector<unsigned char> ReadAll(const std::string& path) {
+  std::vector<unsigned char> d;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) d.insert(d.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return d;
+}
+
+void WriteAll(const std::string& path, const std::vector<unsigned char>& d) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  if (!d.empty()) std::fwrite(d.data(), 1, d.size(), f);
+  std::fclose(f);
+}
+
+// Whatever loads must also draw: every kind of text the game shows, in both faces.
+void Use(Font& f) {
+  for (int px : {9, 32}) {
+    f.RequestCharacters("НИМБО Nimbo ×— 0123456789 Ёй?!", px, false);
+    f.RequestCharacters("НИМБО Nimbo ×— 0123456789 Ёй?!", px, true);
+    Font::Glyph g;
+    f.GetGlyph('N', px, false, g);
+    (void)f.Kerning('A', 'V', px, false);
+    (void)f.Kerning(0x41D, 0x418, px, true);
+    (void)f.LineHeight(px);
+  }
+}
+}  // namespace
+
+// A damaged font never crashes: cut short at any length, filled with noise, or with bytes
+// flipped all over, it either loads and draws or is refused.
+TEST(Font, DamagedFilesAreSurvived) {
+  const auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
+  ASSERT_GT(good.size(), 700000u);
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/bad.ttf";
+  Random::Seed(99);
+  std::vector<std::vector<unsigned char>> files;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{4}, size_t{11}, size_t{12}, size_t{64}, size_t{300}, size_t{1000}, size_t{4096},
+                   size_t{20000}, size_t{100000}, size_t{250000}, size_t{400000}, size_t{600000}, good.size() - 100, good.size() - 1})
+    files.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+  // Noise, and noise behind a real header and table directory.
+  std::vector<unsigned char> noise(50000);
+  for (auto& b : noise) b = static_cast<unsigned char>(Random::Range(0, 256));
+  files.push_back(noise);
+  std::vector<unsigned char> headed(good.begin(), good.begin() + 400);
+  headed.insert(headed.end(), noise.begin(), noise.end());
+  files.push_back(headed);
+  // Flipped bytes: a few at a time over the whole file, and many inside the first tables.
+  for (int k = 0; k < 120; ++k) {
+    auto d = good;
+    int flips = k < 60 ? 1 + k % 4 : 40;
+    size_t span = k < 60 ? d.size() : 4096;
+    for (int i = 0; i < flips; ++i) d[static_cast<size_t>(Random::Range(0, static_cast<int>(span)))] = static_cast<unsigned char>(Random::Range(0, 256));
+    files.push_back(std::move(d));
+  }
+  int loaded = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE("file " + std::to_string(i) + ", " + std::to_string(files[i].size()) + " bytes");
+    WriteAll(path, files[i]);
+    auto f = Font::Load(path, "bad", path);
+    if (f) {
+      ++loaded;
+      Use(*f);
+    }
+  }
+  // The whole file loads, and so do most files with a flipped byte somewhere.
+  EXPECT_EQ(Font::Load(Dir() + "/DejaVuSans.ttf", "good") != nullptr, true);
+  EXPECT_GT(loaded, 20);
+  EXPECT_LT(loaded, static_cast<int>(files.size()));
+}
+
+// The other face stands in for a damaged one, so the words are still there.
+TEST(Font, DamagedRegularFaceGivesWayToBold) {
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/DejaVuSans.ttf";
+  auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
+  good.resize(100000);
+  WriteAll(path, good);
+  EXPECT_EQ(Font::Load(path, "cut"), nullptr);
+  auto f = Font::Load(path, "cut", Dir() + "/DejaVuSans-Bold.ttf");
+  ASSERT_NE(f, nullptr);
+  f->RequestCharacters("Nimbo", 32);
+  Font::Glyph g;
+  EXPECT_TRUE(f->GetGlyph('N', 32, false, g));
+  EXPECT_GT(g.size.x, 0);
+  EXPECT_FALSE(f->HasBold());
+}
+
+TEST(Font, HalosSpreadTheGlyphOutwards) {
+  auto f = LoadUi();
+  ASSERT_NE(f, nullptr);
+  const Texture& t = *f->texture();
+  // Small sizes keep their halos pixel for pixel.
+  {
+    const int px = 16;
+    ASSERT_EQ(Font::HaloScale(px), 1);
+    f->RequestCharacters("I", px, true);
+    f->RequestHalos("I", 1, px, true);
+    Font::Glyph g, h;
+    ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+    ASSERT_TRUE(f->GetHalo('I', px, true, h));
+    const int pad = Font::HaloPad(px);
+    EXPECT_EQ(h.size.x, g.size.x + 2 * pad);
+    EXPECT_EQ(h.size.y, g.size.y + 2 * pad);
+    EXPECT_EQ(h.offset.x, g.offset.x - pad);
+    EXPECT_EQ(h.offset.y, g.offset.y - pad);
+    // Along the middle row of the capital I (a plain bar): opaque over the bar and just beside
+    // it, clear at the box's edge.
+    auto at = [&](float x) {
+      Vec2 uv(h.uvMin.x + (x + 0.5f) / t.width, h.uvMin.y + (h.size.y * 0.5f) / t.height);
+      return AlphaAt(t, uv);
+    };
+    EXPECT_EQ(at(static_cast<float>(pad)), 255);
+    EXPECT_GE(at(static_cast<float>(pad) - 1), 250);
+    EXPECT_GE(at(static_cast<float>(pad) + g.size.x - 1), 250);
+    EXPECT_GT(at(static_cast<float>(pad) + g.size.x), 128);
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(h.size.x - 1), 0);
+  }
+  // Larger ones are kept smaller and drawn stretched, still around the whole glyph.
+  for (int px : {48, 120}) {
+    const int k = Font::HaloScale(px);
+    ASSERT_GT(k, 1) << px;
+    f->RequestCharacters("I", px, true);
+    f->RequestHalos("I", 1, px, true);
+    Font::Glyph g, h;
+    ASSERT_TRUE(f->GetGlyph('I', px, true, g));
+    ASSERT_TRUE(f->GetHalo('I', px, true, h));
+    float solid, outer;
+    Font::HaloRadii(px, solid, outer);
+    EXPECT_LE(h.offset.x, g.offset.x - solid) << px;
+    EXPECT_LE(h.offset.y, g.offset.y - solid) << px;
+    EXPECT_GE(h.offset.x + h.size.x, g.offset.x + g.size.x + solid) << px;
+    EXPECT_GE(h.offset.y + h.size.y, g.offset.y + g.size.y + solid) << px;
+    EXPECT_NEAR((h.uvMax.x - h.uvMin.x) * t.width, h.size.x / k, 0.01f) << px;
+    // Opaque at the bar's middle.
+    Vec2 mid((h.uvMin.x + h.uvMax.x) * 0.5f, (h.uvMin.y + h.uvMax.y) * 0.5f);
+    EXPECT_EQ(AlphaAt(t, mid), 255) << px;
+  }
+}
+
+namespace {
+uint32_t Be(const std::vector<unsigned char>& d, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | d[at + static_cast<size_t>(i)];
+  return v;
+}
+
+// Where a table starts, from the directory.
+size_t TableAt(const std::vector<unsigned char>& d, const char* tag) {
+  for (uint32_t i = 0, n = Be(d, 4, 2); i < n; ++i) {
+    size_t rec = 12 + 16 * static_cast<size_t>(i);
+    if (std::memcmp(&d[rec], tag, 4) == 0) return Be(d, rec + 8, 4);
+  }
+  return 0;
+}
+}  // namespace
+
+// Two faults the checker must see that no length check would: a composite glyph made of
+// itself (the font code would recurse until the stack runs out), and wrong search hints in the
+// character map (mended, so the font still maps its characters).
+TEST(Font, SelfMadeCompositeIsRefusedAndWrongCmapHintsAreMended) {
+  const auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
+  const size_t glyf = TableAt(good, "glyf"), loca = TableAt(good, "loca"), head = TableAt(good, "head"), maxp = TableAt(good, "maxp");
+  ASSERT_TRUE(glyf && loca && head && maxp);
+  const bool longLoca = Be(good, head + 50, 2) == 1;
+  auto offset = [&](uint32_t g) { return longLoca ? Be(good, loca + 4 * g, 4) : 2 * Be(good, loca + 2 * g, 2); };
+  uint32_t composite = 0;
+  for (uint32_t g = 0; g < Be(good, maxp + 4, 2) && !composite; ++g)
+    if (offset(g + 1) > offset(g) && static_cast<int16_t>(Be(good, glyf + offset(g), 2)) < 0) composite = g;
+  ASSERT_NE(composite, 0u);
+  auto looped = good;
+  size_t component = glyf + offset(composite) + 10;
+  looped[component + 2] = static_cast<unsigned char>(composite >> 8);
+  looped[component + 3] = static_cast<unsigned char>(composite);
+  FontCheck c = CheckFont(looped.data(), looped.size());
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.why, "glyph " + std::to_string(composite) + " is damaged");
+
+  auto hinted = good;
+  const size_t cmap = TableAt(hinted, "cmap");
+  bool patched = false;
+  for (uint32_t i = 0; i < Be(hinted, cmap + 2, 2); ++i) {
+    size_t sub = cmap + Be(hinted, cmap + 4 + 8 * i + 4, 4);
+    if (Be(hinted, sub, 2) != 4) continue;
+    for (size_t k = 8; k < 14; ++k) hinted[sub + k] = 0xFF;
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string path = std::string(tmpl) + "/hints.ttf";
+  WriteAll(path, hinted);
+  auto f = Font::Load(path, "hints");
+  ASSERT_NE(f, nullptr);
+  f->RequestCharacters("NЖ", 32);
+  Font::Glyph n, zhe;
+  ASSERT_TRUE(f->GetGlyph('N', 32, false, n));
+  ASSERT_TRUE(f->GetGlyph(0x416, 32, false, zhe));
+  EXPECT_GT(n.size.x, 0);
+  EXPECT_GT(zhe.size.x, 0);
 }

@@ -126,6 +126,7 @@ std::string OnDisk(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return "missing";
   if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
   PrefsMap m;
   if (!ParseStore(ReadFile(path), m)) return "damaged";
   auto r = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
@@ -193,6 +194,12 @@ TEST(SaveFolder, BadFoldersTable) {
          ::mkdir((d + "/prefs.json").c_str(), 0755);
        },
        "folder", "best 4242 runs 17", 4242, 18, "it is a folder); it is left as it is and nothing is saved"},
+      {"main is a FIFO",
+       [](auto& d) {
+         Put(d, "", kGoodRecord);
+         ::mkfifo((d + "/prefs.json").c_str(), 0644);
+       },
+       "fifo", "best 4242 runs 17", 4242, 18, "it is not a regular file"},
       {"both damaged",
        [](auto& d) {
          Put(d, Record("\"x\""), "");

@@ -255,3 +255,44 @@ TEST(RenderGuards, BrokenMeshesAndAMissingCameraDoNotFail) {
   st.Render();
   EXPECT_EQ(st.Lit(), 0);
 }
+
+TEST(RenderFade, SmallThingsAtTheLensDissolveAndTheStreetDoesNot) {
+  RenderStage st(64, 48);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);
+  st.renderer->bloomStrength = 0.0f;
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  // A token right in front of the lens fills the view.
+  MeshRenderer* token = st.Show(cube, st.Flat({0.3f, 0.9f, 1.0f}), {0, 0, 1.0f}, Vec3(1.2f));
+  st.Render();
+  const int all = st.Lit();
+  EXPECT_GT(all, 64 * 48 * 9 / 10);
+  st.camera->fadeNear = 1.6f;
+  st.Render();
+  EXPECT_LT(st.Lit(), all / 2) << "dissolved: most of the screen shows through";
+  // Deep in the tube toward the subject it dissolves too, and the subject itself stays.
+  st.camera->fadeNear = 0.0f;
+  st.camera->fadeRadius = 0.7f;
+  st.camera->fadeSubject = {0, 0, 8};
+  token->node()->localPosition = {0, 0, 3};
+  token->node()->localScale = Vec3(0.6f);
+  MeshRenderer* subject = st.Show(cube, st.Flat({1, 0.5f, 0.1f}), {0, 0, 8}, Vec3(0.8f));
+  st.Render();
+  const int tokenPixels = st.Lit();
+  token->enabled = false;
+  st.Render();
+  const int subjectOnly = st.Lit();
+  EXPECT_LT(tokenPixels - subjectOnly, 60) << "the token in the tube is mostly gone";
+  EXPECT_GT(subjectOnly, 10) << "the subject is drawn";
+  // Something large (a street, a block around the camera) never dissolves.
+  token->enabled = true;
+  subject->enabled = false;
+  token->node()->localPosition = {0, 0, 1.5f};
+  token->node()->localScale = Vec3(8.0f);
+  st.camera->fadeNear = 1.6f;
+  st.Render();
+  EXPECT_EQ(st.Lit(), 0) << "seen from inside, its faces are culled as before";
+  token->node()->localPosition = {0, 0, 5.5f};
+  st.Render();
+  EXPECT_GT(st.Lit(), 64 * 48 * 9 / 10);
+}

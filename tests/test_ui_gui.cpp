@@ -335,3 +335,77 @@ TEST_F(GuiTest, TextWidthIsTheDrawnLine) {
   }
   Frame([&] { EXPECT_EQ(Gui::TextWidth("", st), 0.0f); });
 }
+
+TEST_F(GuiTest, TextsAreLaidOutOnceAndKept) {
+  GuiStyle st = LabelStyle(24);
+  Frame([&] { Gui::Label(Rect(10, 10, 400, 40), "Kept text", st); });
+  const std::vector<Rect> first = GlyphQuads();
+  const GuiLayoutStats before = Gui::layoutStats;
+  // Drawn again, as its shadow (moved by 2), and measured: all from the kept layout, glyph for
+  // glyph in the same places.
+  Frame([&] {
+    Gui::Label(Rect(12, 12, 400, 40), "Kept text", st);
+    Gui::Label(Rect(10, 10, 400, 40), "Kept text", st);
+    Gui::TextWidth("Kept text", st);
+  });
+  EXPECT_EQ(Gui::layoutStats.misses, before.misses);
+  EXPECT_GE(Gui::layoutStats.hits, before.hits + 3);
+  const std::vector<Rect> again = GlyphQuads();
+  ASSERT_EQ(again.size(), 2 * first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(again[first.size() + i].x, first[i].x);
+    EXPECT_EQ(again[i].x, first[i].x + 2);
+  }
+  // Another text, another size or another box width for wrapped text is laid out anew.
+  uint64_t misses = Gui::layoutStats.misses;
+  Frame([&] { Gui::Label(Rect(10, 10, 400, 40), "Kept text!", st); });
+  EXPECT_EQ(Gui::layoutStats.misses, misses + 1);
+  GuiStyle wrap = LabelStyle(24, TextAnchor::UpperLeft, true);
+  Frame([&] { Gui::Label(Rect(10, 10, 90, 200), "Kept text", wrap); });
+  misses = Gui::layoutStats.misses;
+  Frame([&] { Gui::Label(Rect(10, 10, 300, 200), "Kept text", wrap); });
+  EXPECT_EQ(Gui::layoutStats.misses, misses + 1);
+  // A rebuilt atlas moves the glyphs: the kept layout is made again and still finds them.
+  const int rebuilds = UiFont()->rebuilds();
+  UiFont()->RequestCharacters("\xD0\x96\xD0\xAE", 24, false);  // "ЖЮ", new to the atlas
+  ASSERT_GT(UiFont()->rebuilds(), rebuilds);
+  misses = Gui::layoutStats.misses;
+  Frame([&] { Gui::Label(Rect(10, 10, 400, 40), "Kept text", st); });
+  EXPECT_EQ(Gui::layoutStats.misses, misses + 1);
+  const std::vector<Rect> after = GlyphQuads();
+  ASSERT_EQ(after.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(after[i].x, first[i].x);
+}
+
+TEST_F(GuiTest, AHaloGoesUnderTheGlyphsAndFadesWithTheText) {
+  GuiStyle st = LabelStyle(30);
+  st.halo = Color(0, 0, 0.1f, 0.8f);
+  st.normal.textColor = Color(1, 1, 1, 0.5f);
+  Frame([&] { Gui::Label(Rect(10, 10, 400, 60), "Halo", st); });
+  const GuiRecord& rec = Gui::Records().back();
+  const GuiDrawList& dl = Gui::DrawList();
+  // Four halos first, then the four glyphs, which the record points at.
+  ASSERT_EQ(dl.vertices.size(), 32u);
+  EXPECT_EQ(rec.glyphVertex, 16u);
+  EXPECT_EQ(rec.glyphVertexCount, 16u);
+  float solid, outer;
+  Font::HaloRadii(30, solid, outer);
+  for (uint32_t q = 0; q < 4; ++q) {
+    // Each halo encloses its glyph by at least its solid rim on every side.
+    const GuiVertex& h = dl.vertices[q * 4];
+    const GuiVertex& hb = dl.vertices[q * 4 + 2];
+    const GuiVertex& g = dl.vertices[16 + q * 4];
+    const GuiVertex& gb = dl.vertices[16 + q * 4 + 2];
+    EXPECT_LE(h.x, g.x - solid) << q;
+    EXPECT_LE(h.y, g.y - solid) << q;
+    EXPECT_GE(hb.x, gb.x + solid) << q;
+    EXPECT_GE(hb.y, gb.y + solid) << q;
+    EXPECT_LE(hb.x - h.x, gb.x - g.x + 2 * Font::HaloPad(30) + 2) << q;
+    EXPECT_EQ(h.color.a, Color32::From(Color(0, 0, 0, 0.8f * std::sqrt(0.5f))).a) << "fading with the text, more slowly";
+  }
+  // Without a halo only the glyphs are drawn.
+  st.halo = Color::Clear();
+  Frame([&] { Gui::Label(Rect(10, 10, 400, 60), "Halo", st); });
+  EXPECT_EQ(Gui::DrawList().vertices.size(), 16u);
+  EXPECT_EQ(Gui::Records().back().glyphVertex, 0u);
+}

@@ -4,9 +4,11 @@
 set -euo pipefail
 want=${1:-test}
 pkgs=(cmake ninja-build g++ pkgconf libsdl2-dev libstb-dev libglm-dev nlohmann-json3-dev libgles-dev libegl-dev
-      libgl1-mesa-dri fonts-dejavu-core fonts-manrope fonts-jetbrains-mono)
+      libgl1-mesa-dri fonts-dejavu-core fonts-manrope fonts-jetbrains-mono dpkg-dev)
 if [ "$want" = test ] || [ "$want" = web ]; then
-  pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils)
+  pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils desktop-file-utils appstream strace)
+  # The sanitizer and fuzzing build (tools/fuzz.sh): clang with its libFuzzer and sanitizer runtimes.
+  pkgs+=(clang libclang-rt-14-dev)
 fi
 if [ "$want" = web ]; then
   pkgs+=(emscripten chromium nodejs fonttools brotli wabt)

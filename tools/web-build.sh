@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ (nimbo.js, nimbo.wasm, nimbo.data) and copies
-# the page shell beside it. Serve that folder and open index.html. Every file the page
+# Builds the browser version into build-web/ (nimbo.js, nimbo.wasm with the fonts inside) and copies
+# the page shell and the test portal beside it. Serve that folder and open index.html. Every file the page
 # downloads also gets a .gz and a .br beside it, for servers that send those as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -22,8 +23,27 @@
 #include "platform/scene.h"
 #include "platform/startup_trace.h"
 #include "platform/time.h"
+#include "platform/sdl/png.h"
 #include "platform/sdl/sdl_backend.h"
+#include "scene/AppIcon.h"
 #include "scene/NimboScene.h"
+
+namespace {
+// The icon theme's folders, one PNG a size, painted by the game from its own cat.
+int ExportIcon(const std::string& dir) {
+  for (int size : kAppIconSizes) {
+    std::string folder = dir + "/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string file = folder + "/nimbo.png";
+    if (ec || !WritePngWithAlpha(file, size, size, PaintAppIcon(size))) {
+      std::fprintf(stderr, "nimbo: cannot write %s\n", file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
@@ -45,6 +65,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opt.mode == AppOptions::Mode::ExportSounds) return ExportSounds(opt.exportDir);
+  if (opt.mode == AppOptions::Mode::ExportIcon) return ExportIcon(opt.exportDir);
 
   Host::SetMobile(opt.mobile);
   Host::SetLanguage(opt.lang.empty() ? Host::LanguageFromEnvironment() : opt.lang);
@@ -76,11 +97,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> waiting;
   // How long start-up took, to the first frame that shows the menu.
   double menuMs = -1;
+  // With NIMBO_LOG_INPUT=1 the window tests also see each change of the game's state.
+  const char* logEnv = std::getenv("NIMBO_LOG_INPUT");
+  const bool logState = logEnv && *logEnv && std::string(logEnv) != "0";
+  GameState loggedState = GameState::Loading;
 
   // The scene and its wiring; a window builds it while it opens, the other modes here.
   auto build = [&] {
     StartupTrace::Note("options and save folder");
     world = BuildNimboScene(scene, sceneOpt);
+    loggedState = world.game->State;
     world.game->onRunEnded = [&runIndex](const GameManager& gm) {
       std::printf("%s\n", RunReportJson(gm, ++runIndex).c_str());
       std::fflush(stdout);
@@ -100,6 +126,10 @@ int main(int argc, char** argv) {
       return NimboAction(action);
     };
     FrameLoop::afterFrame = [&] {
+      if (logState && world.game->State != loggedState) {
+        loggedState = world.game->State;
+        std::fprintf(stderr, "nimbo: state %s\n", GameStateName(loggedState));
+      }
       if (!waiting.empty() && world.game->State != GameState::Loading) {
         for (auto& a : waiting) NimboAction(a);
         waiting.clear();
@@ -149,6 +179,7 @@ int main(int argc, char** argv) {
       w.height = opt.height;
       w.script = sp;
       w.frames = opt.frames;
+      w.restoreWindow = !opt.sizeGiven;
       w.prepare = build;
       w.renderScale = opt.renderScale;
       return RunWindow(scene, w);

@@ -44,6 +44,8 @@ const char* UsageText() {
          "                            prints one JSON line per finished run\n"
          "  --screenshot FILE.png     render offscreen and write a PNG\n"
          "  --export-sounds DIR       write every synthesised clip as a 32-bit float WAV\n"
+         "  --export-icon DIR         paint the game's icon into an icon theme folder,\n"
+         "                            DIR/hicolor/NxN/apps/nimbo.png for N = 16 to 512\n"
          "Options:\n"
          "  --frames N                frames to run (headless: 600, screenshot: 180)\n"
          "  --size WxH                screen size in pixels (default 1280x720)\n"
@@ -57,7 +59,7 @@ const char* UsageText() {
          "  --mobile                  behave as a mobile platform\n"
          "  --render-scale S          draw the 3D scene at S (0.1 to 1) of the window's size;\n"
          "                            by default it follows the frame rate (screenshots: 1)\n"
-         "  --font-dir DIR            where DejaVuSans.ttf lives\n"
+         "  --font-dir DIR            where the fonts are looked for first\n"
          "  --help, --version\n";
 }
 
@@ -87,6 +89,11 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       const char* v = value("a folder");
       if (!v) return false;
       o.mode = AppOptions::Mode::ExportSounds;
+      o.exportDir = v;
+    } else if (a == "--export-icon") {
+      const char* v = value("a folder");
+      if (!v) return false;
+      o.mode = AppOptions::Mode::ExportIcon;
       o.exportDir = v;
     } else if (a == "--frames") {
       const char* v = value("a number");
@@ -119,6 +126,7 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       }
       o.width = w;
       o.height = h;
+      o.sizeGiven = true;
     } else if (a == "--input") {
       const char* v = value("a file");
       if (!v) return false;

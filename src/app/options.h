@@ -5,7 +5,7 @@
 #include <string>
 
 struct AppOptions {
-  enum class Mode { Window, Headless, Screenshot, ExportSounds, Help, Version } mode = Mode::Window;
+  enum class Mode { Window, Headless, Screenshot, ExportSounds, ExportIcon, Help, Version } mode = Mode::Window;
   int64_t frames = -1;  // -1: the mode's default
   std::optional<uint64_t> seed;
   std::string inputFile;
@@ -15,6 +15,7 @@ struct AppOptions {
   bool autoplay = false;
   std::string screenshotFile;
   int width = 1280, height = 720;
+  bool sizeGiven = false;  // --size was on the command line
   std::string exportDir;
   std::string fontDir;
   std::string captureAudio;  // headless: the raw float file the mixed audio goes to

@@ -45,8 +45,6 @@ int main() {
   Host::SetLanguage(code.substr(0, code.find_first_of("-_")));
   Random::Seed(std::random_device{}());
   Prefs::SetBackend(MakeLocalStoragePrefs());
-  // A page that hosts the game through a portal adapter makes the bridge online.
-  Portal::SetHost(FindPagePortal());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
   // The page shows its first frame before the music is made (in slices of the frames after).
@@ -67,6 +65,9 @@ int main() {
     static int n = 0;
     std::printf("%s\n", RunReportJson(gm, ++n).c_str());
   };
+  // A page that hosts the game through a portal adapter makes the bridge online. It is found
+  // once the callbacks can reach the bridge, and before the first request.
+  Portal::SetHost(FindPagePortal());
   RunWeb(scene);
   return 0;
 }

@@ -57,8 +57,6 @@ class OrvikBridge : public Component {
   // Off for a host that answers later: requests then wait for the host callbacks. A page's
   // portal host makes the bridge online whatever this says.
   bool offline = true;
-  // An advertisement still unanswered: real seconds waited, and whether it has opened.
-  float AdWaited() const { return adWaited; }
 
  private:
   static void SetFlag(bool& flag, bool value);
@@ -70,6 +68,7 @@ class OrvikBridge : public Component {
   std::function<void(std::string)> onLoaded;
   std::function<void()> onAdDone;
   std::function<void(bool)> onRewardDone;
+  // An advertisement still unanswered: real seconds waited, and whether it has opened.
   float adWaited = 0.0f;
   bool adSeenOpen = false;
 };

@@ -96,7 +96,7 @@ void CameraFollow::LateUpdate() {
     cam->fadeSubject = Vec3(t.x, t.y + 0.4f, t.z);
     cam->fadeRadius = 0.7f;
     cam->fadeMargin = 0.9f;
-    cam->fadeNear = 1.6f;
+    cam->fadeNear = 2.4f;
     // Wider with speed and kicked by events; a little narrower on the game-over pose.
     float base = portrait ? 74.0f : 60.0f;
     float boost = playing ? s01 * fovBoost : 0.0f;

@@ -244,6 +244,8 @@ void UIManager::EnsureStyles() {
   cornerSt.bold = true;
   cornerSt.alignment = TextAnchor::LowerRight;
   cornerSt.normal.textColor = Color(1, 0.6f, 0.15f, 0.8f);
+  // The corner brand is see-through itself; a full halo keeps it as dark around as the rest.
+  cornerSt.halo.a = 1.0f;
 
   panelSt = GuiStyle{};
   panelSt.normal.background = round;

@@ -9,11 +9,14 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 
+#include "platform/font_check.h"
 #include "platform/host.h"
 #include "platform/render.h"
 
@@ -22,21 +25,55 @@ constexpr int kStartSize = 256;
 constexpr int kMaxSize = 4096;
 constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling never bleeds
 
+// The whole file, or nothing; `why` says what went wrong.
+bool ReadFontFile(const std::string& path, std::vector<unsigned char>& out, std::string& why) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    why = std::strerror(errno);
+    return false;
+  }
+  out.clear();
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out.size() <= kFontMaxBytes) out.insert(out.end(), buf, buf + n);
+  bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) why = "read error";
+  else if (out.size() > kFontMaxBytes) why = "larger than 64 MiB";
+  return !bad && out.size() <= kFontMaxBytes;
+}
+
 struct Face {
   std::vector<unsigned char> data;
   stbtt_fontinfo info{};
+  int numGlyphs = 0;
   bool ok = false;
-  bool Load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (data.empty()) return false;
-    int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) return false;
+  // stb_truetype is never told how long the data is, so the file is checked first: every
+  // table, glyph and map it will read must lie inside it. A font that fails is not used.
+  bool Load(const std::string& path, std::string& why) {
+    if (!ReadFontFile(path, data, why)) return false;
+    FontCheck check = CheckFont(data.data(), data.size());
+    if (!check.ok) {
+      why = check.why;
+      return false;
+    }
+    if (!stbtt_InitFont(&info, data.data(), check.fontStart)) {
+      why = "not a font it can read";
+      return false;
+    }
+    // Kerning tables that do not check out are switched off: the text is only less tight.
+    if (!check.gposOk) info.gpos = 0;
+    if (!check.kernOk) info.kern = 0;
+    numGlyphs = check.numGlyphs;
     ok = true;
     return true;
   }
   float Scale(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
+  // A character map may name glyphs the font does not have; those draw as the missing glyph.
+  int Glyph(uint32_t cp) const {
+    int g = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+    return g > 0 && g < numGlyphs ? g : 0;
+  }
 };
 
 uint64_t GlyphKey(uint32_t cp, int px, bool bold, bool halo = false) {
@@ -88,8 +125,29 @@ int Font::HaloPad(int px) {
   return static_cast<int>(std::ceil(outer)) + 1;
 }
 
+int Font::HaloScale(int px) { return px < 20 ? 1 : (px < 64 ? 2 : 3); }
+
+namespace {
+// The halo's pad in its own (reduced) pixels.
+int HaloPadAt(int px, int k) { return (Font::HaloPad(px) + k - 1) / k; }
+}  // namespace
+
+// Kerning pairs in font units, kept: the face's own lookup searches its tables every time. A
+// fixed table, so asking never allocates; a pair that collides simply takes the slot.
+struct KernCache {
+  static constexpr size_t kSize = 4096;  // a power of two
+  struct Slot {
+    uint64_t key = ~0ull;
+    int value = 0;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSize);
+  static uint64_t Key(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+  static size_t Index(uint64_t k) { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 52) & (kSize - 1); }
+};
+
 struct Font::Impl {
   Face regular, bold;
+  KernCache kernRegular, kernBold;
   std::unique_ptr<Texture> atlas;
   std::unique_ptr<Material> mat;
   struct Entry {
@@ -97,6 +155,7 @@ struct Font::Impl {
     int px;
     bool bold;
     bool halo = false;  // the glyph's halo: its coverage spread outwards, see HaloRadii
+    int hk = 1;         // a halo is kept at 1/hk of the size it is drawn at
     int glyph;          // index in the face
     int x0, y0, w, h;   // bitmap box relative to the pen, y down
     float advance;
@@ -130,15 +189,17 @@ struct Font::Impl {
 
   void Raster(const Entry& e) {
     if (e.w <= 0 || e.h <= 0) return;
+    dirty0 = std::min(dirty0, e.ay);
+    dirty1 = std::max(dirty1, e.ay + e.h);
     const Face& f = FaceFor(e.bold);
-    float sc = f.Scale(e.px);
+    float sc = f.Scale(e.px) / static_cast<float>(e.hk);
     if (!e.halo) {
       stbtt_MakeGlyphBitmap(&f.info, coverage.data() + static_cast<size_t>(e.ay) * size + e.ax, e.w, e.h, size, sc, sc, e.glyph);
       return;
     }
     // The glyph itself in the middle of the padded box, then every pixel takes the larger of
     // its own coverage and a falloff of its distance to the nearest inked pixel.
-    const int pad = Font::HaloPad(e.px), gw = e.w - 2 * pad, gh = e.h - 2 * pad;
+    const int pad = HaloPadAt(e.px, e.hk), gw = e.w - 2 * pad, gh = e.h - 2 * pad;
     const size_t n = static_cast<size_t>(e.w) * e.h;
     scratch.assign(n, 0);
     if (gw > 0 && gh > 0) stbtt_MakeGlyphBitmap(&f.info, scratch.data() + static_cast<size_t>(pad) * e.w + pad, gw, gh, e.w, sc, sc, e.glyph);
@@ -161,6 +222,8 @@ struct Font::Impl {
     }
     float solid, outer;
     Font::HaloRadii(e.px, solid, outer);
+    solid /= static_cast<float>(e.hk);
+    outer /= static_cast<float>(e.hk);
     for (int y = 0; y < e.h; ++y) {
       unsigned char* dst = coverage.data() + static_cast<size_t>(e.ay + y) * size + e.ax;
       for (int x = 0; x < e.w; ++x) {
@@ -182,7 +245,11 @@ struct Font::Impl {
     size = newSize;
     coverage.assign(static_cast<size_t>(size) * size, 0);
     penX = penY = shelfH = 0;
+    dirty0 = 0;
+    dirty1 = size;
   }
+  // The rows of the atlas changed since the last upload, [dirty0, dirty1).
+  int dirty0 = 0, dirty1 = 0;
 
   // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
   bool Repack(int newSize) {
@@ -202,11 +269,14 @@ struct Font::Impl {
 
   void Upload() {
     Texture& t = *atlas;
-    if (t.width != size || t.height != size) {
+    if (t.width != size || t.height != size || t.pixels.size() != static_cast<size_t>(size) * size * 4) {
       t.width = t.height = size;
       t.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
+      dirty0 = 0;
+      dirty1 = size;
     }
-    for (int y = 0; y < size; ++y) {
+    // Only the rows that changed: a few new glyphs cost a few rows, not the whole atlas.
+    for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y) {
       const unsigned char* src = coverage.data() + static_cast<size_t>(y) * size;
       uint8_t* dst = t.pixels.data() + static_cast<size_t>(size - 1 - y) * size * 4;
       for (int x = 0; x < size; ++x) {
@@ -216,6 +286,8 @@ struct Font::Impl {
         dst[x * 4 + 3] = src[x];
       }
     }
+    dirty0 = size;
+    dirty1 = 0;
     t.Apply(true);
   }
 };
@@ -225,12 +297,21 @@ Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::string& path, const std::string& name, const std::string& boldPath) {
   std::unique_ptr<Font> f(new Font());
-  if (!f->impl_->regular.Load(path)) {
-    Log::WarnOnce("font:" + path, "cannot read the font " + path);
-    return nullptr;
+  std::string why;
+  bool regular = f->impl_->regular.Load(path, why);
+  if (!regular) Log::WarnOnce("font:" + path, "cannot read the font " + path + " (" + why + ")" + (boldPath.empty() ? "; its text is not drawn" : ""));
+  if (!boldPath.empty() && !f->impl_->bold.Load(boldPath, why)) {
+    Log::WarnOnce("font:" + boldPath, "cannot read the font " + boldPath + " (" + why + ")" + (regular ? "; bold text uses the regular face" : "; its text is not drawn"));
+    if (!regular) return nullptr;
   }
-  if (!boldPath.empty() && !f->impl_->bold.Load(boldPath))
-    Log::WarnOnce("font:" + boldPath, "cannot read the font " + boldPath + "; bold text uses the regular face");
+  if (!regular) {
+    if (boldPath.empty()) return nullptr;
+    // The other face stands in, so the words are still there.
+    Log::WarnOnce("font-standin:" + path, "all text of " + name + " uses " + boldPath);
+    std::swap(f->impl_->regular, f->impl_->bold);
+    // The bold face's data moved with it; its tables point into that same buffer.
+    f->impl_->bold = Face{};
+  }
   f->name = name;
   auto& im = *f->impl_;
   im.atlas = std::make_unique<Texture>(kStartSize, kStartSize);
@@ -342,19 +423,22 @@ void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bo
     e.px = pixelSize;
     e.bold = useBold;
     e.halo = halo;
-    e.glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(cp));
+    e.glyph = f.Glyph(cp);
     int adv = 0, lsb = 0;
     stbtt_GetGlyphHMetrics(&f.info, e.glyph, &adv, &lsb);
     e.advance = adv * sc;
+    // A halo is soft, so it is kept smaller and drawn stretched: a fraction of the atlas.
+    e.hk = halo ? HaloScale(pixelSize) : 1;
+    const float bsc = sc / static_cast<float>(e.hk);
     int x0, y0, x1, y1;
-    stbtt_GetGlyphBitmapBox(&f.info, e.glyph, sc, sc, &x0, &y0, &x1, &y1);
+    stbtt_GetGlyphBitmapBox(&f.info, e.glyph, bsc, bsc, &x0, &y0, &x1, &y1);
     // The box is the glyph's own, so marks that rise above the ascent (Ё, й) keep their tops.
     e.x0 = x0;
     e.y0 = y0;
     e.w = std::max(0, x1 - x0);
     e.h = std::max(0, y1 - y0);
     if (halo && e.w > 0 && e.h > 0) {
-      const int pad = HaloPad(pixelSize);
+      const int pad = HaloPadAt(pixelSize, e.hk);
       e.x0 -= pad;
       e.y0 -= pad;
       e.w += 2 * pad;
@@ -403,15 +487,24 @@ bool Font::Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& 
   // Atlas rows run down from the top; texture rows run up from the bottom.
   out.uvMin = Vec2(e.ax * inv, 1.0f - (e.ay + e.h) * inv);
   out.uvMax = Vec2((e.ax + e.w) * inv, 1.0f - e.ay * inv);
-  out.offset = Vec2(static_cast<float>(e.x0), static_cast<float>(-(e.y0 + e.h)));
-  out.size = Vec2(static_cast<float>(e.w), static_cast<float>(e.h));
+  const float k = static_cast<float>(e.hk);
+  out.offset = Vec2(static_cast<float>(e.x0) * k, static_cast<float>(-(e.y0 + e.h)) * k);
+  out.size = Vec2(static_cast<float>(e.w) * k, static_cast<float>(e.h) * k);
   out.advance = e.advance;
   return true;
 }
 
 float Font::Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const {
-  const Face& f = impl_->FaceFor(bold);
-  return stbtt_GetCodepointKernAdvance(&f.info, static_cast<int>(a), static_cast<int>(b)) * f.Scale(pixelSize);
+  const bool useBold = bold && impl_->bold.ok;
+  const Face& f = impl_->FaceFor(useBold);
+  KernCache& cache = useBold ? impl_->kernBold : impl_->kernRegular;
+  const uint64_t key = KernCache::Key(a, b);
+  KernCache::Slot& slot = cache.slots[KernCache::Index(key)];
+  if (slot.key != key) {
+    slot.key = key;
+    slot.value = stbtt_GetGlyphKernAdvance(&f.info, f.Glyph(a), f.Glyph(b));
+  }
+  return static_cast<float>(slot.value) * f.Scale(pixelSize);
 }
 
 float Font::Ascent(int pixelSize) const {

@@ -1,5 +1,6 @@
 #include "platform/gui.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -373,6 +374,14 @@ uint64_t LayoutHash(const Font* font, const std::string& s, int px, int flags, i
 const Layout& LayoutCache::Get(Font& font, const std::string& s, int px, bool bold, bool wrap, bool shrink, float boxW, float boxH,
                                bool halos) {
   if (slots_.empty()) Init();
+  if (shrink && !wrap) {
+    // One line that fits its box needs no shrinking: it is the same layout as the text
+    // measured on its own (Gui::TextWidth), so the two share it.
+    const Layout& plain = Get(font, s, px, bold, false, false, 0.0f, 0.0f, halos);
+    float widest = 0;
+    for (uint32_t k = 0; k < plain.lineCount; ++k) widest = std::max(widest, lines_[plain.lineAt + k].width);
+    if (widest <= boxW + 0.5f) return plain;
+  }
   // The box matters only to what it changes: the width to wrapping and shrinking, the height
   // to shrinking wrapped text.
   const int32_t bw = (wrap || shrink) ? static_cast<int32_t>(std::lround(boxW * 16.0f)) : 0;
@@ -459,6 +468,9 @@ void LayoutCache::Build(Layout& l, Font& font, const std::string& text, float bo
     px = next;
   }
   if (l.halos) font.RequestHalos(text.data(), text.size(), px, bold);
+  // Halos already in the atlas come along even when not asked for, so a shadow laid out first
+  // serves the haloed text drawn over it.
+  bool halos = true;
   l.px = px;
   l.lineH = font.LineHeight(px);
   l.ascent = font.Ascent(px);
@@ -485,11 +497,9 @@ void LayoutCache::Build(Layout& l, Font& font, const std::string& text, float bo
         // Whole pixels keep the rasterised glyphs crisp.
         lg.x = std::round(pen + lg.g.offset.x);
         lg.line = static_cast<uint16_t>(k);
-        if (l.halos) {
-          lg.halo = font.GetHalo(cp, px, bold, lg.h);
-          complete = complete && lg.halo;
-          lg.hx = std::round(pen + lg.h.offset.x);
-        }
+        lg.halo = font.GetHalo(cp, px, bold, lg.h);
+        halos = halos && lg.halo;
+        lg.hx = std::round(pen + lg.h.offset.x);
         if (glyphs_.size() < glyphs_.capacity()) glyphs_.push_back(lg);
       }
       pen += lg.g.advance;
@@ -497,6 +507,8 @@ void LayoutCache::Build(Layout& l, Font& font, const std::string& text, float bo
   }
   l.glyphCount = static_cast<uint32_t>(glyphs_.size()) - l.glyphAt;
   // A glyph the atlas could not keep is asked for again the next time.
+  if (l.halos && !halos) complete = false;
+  l.halos = halos;
   l.stamp = complete ? font.rebuilds() : -1;
 }
 
@@ -523,7 +535,8 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   float top = mid.y - hh + st.padding.top * sy, bottom = mid.y + hh - st.padding.bottom * sy;
   auto Z = [&](float x, float y) { return Vec2(mid.x + (x - mid.x) * zoom, mid.y + (y - mid.y) * zoom); };
 
-  const Color haloColor(st.halo.r, st.halo.g, st.halo.b, st.halo.a * color.a);
+  // The halo fades more slowly than its text, so a text on its way out reads to the end.
+  const Color haloColor(st.halo.r, st.halo.g, st.halo.b, st.halo.a * std::sqrt(std::clamp(color.a, 0.0f, 1.0f)));
   const bool halo = haloColor.a > 0.0f;
   const Layout& L = gLayouts.Get(*font, text, px, st.bold, st.wordWrap, st.shrinkToFit, right - left, bottom - top, halo);
   pixelSizeOut = L.px;

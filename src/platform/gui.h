@@ -74,7 +74,8 @@ struct GuiStyle {
   // beyond its height) is drawn at a smaller size instead of spilling over its neighbours.
   bool shrinkToFit = true;
   // A soft rim of this colour drawn under every glyph (Font::GetHalo), so the text reads over
-  // whatever passes behind it; its alpha follows the text's. Clear: none.
+  // whatever passes behind it; it fades with the text (by the square root of the text's
+  // alpha, so a little more slowly). Clear: none.
   Color halo = Color::Clear();
 };
 

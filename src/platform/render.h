@@ -150,8 +150,8 @@ class Font {
   void RequestCharacters(const std::string& utf8, int pixelSize, bool bold = false);
   void RequestCharacters(const char* utf8, size_t length, int pixelSize, bool bold);
   // The same for the characters' halos: each glyph's coverage spread outwards by HaloRadii,
-  // in a box HaloPad pixels larger on every side, drawn dark under text to set it off from
-  // whatever lies behind.
+  // in a box about HaloPad pixels larger on every side, drawn dark under text to set it off
+  // from whatever lies behind.
   void RequestHalos(const char* utf8, size_t length, int pixelSize, bool bold);
   // The glyph of a code point at a pixel size; false when it is not in the atlas.
   bool GetGlyph(uint32_t codepoint, int pixelSize, bool bold, Glyph& out) const;
@@ -160,6 +160,9 @@ class Font {
   // A halo is opaque up to `solid` pixels beyond the glyph's edge and fades out at `outer`.
   static void HaloRadii(int pixelSize, float& solid, float& outer);
   static int HaloPad(int pixelSize);
+  // Halos above small sizes are kept at 1/HaloScale of their drawn size and drawn stretched
+  // (bilinear), so they take a fraction of the atlas; their quads keep the drawn size.
+  static int HaloScale(int pixelSize);
   float Kerning(uint32_t a, uint32_t b, int pixelSize, bool bold) const;
   float Ascent(int pixelSize) const;
   float Descent(int pixelSize) const;  // negative

@@ -195,17 +195,46 @@ Material* NewMat(const char* name, const Color& color, Texture* tex = nullptr, c
 
 // ---- the street ----
 
+// Wet asphalt at night: a dark blue-black with broad uneven patches, two worn tyre tracks in
+// each lane, fine grit, and puddles that catch the city's light (their glow mask is the
+// sheen; the material's cool emission lights them faintly).
 Texture* PaintAsphalt() {
-  Canvas cv("Asphalt", 128, 128);
+  const int n = 256;
+  Canvas cv("Asphalt", n, n);
   Dice d(11);
-  cv.Fill({0.2f, 0.21f, 0.25f}, 0);
-  // Repairs: darker patches, then fine grit over everything.
-  for (int i = 0; i < 5; ++i) {
-    int x = d.Int(0, 110), y = d.Int(0, 110), w = d.Int(10, 30), h = d.Int(8, 24);
-    cv.BlendRect(x, y, x + w, y + h, {0.13f, 0.14f, 0.17f}, 0.45f, 0);
+  cv.Fill({0.1f, 0.11f, 0.145f}, 0);
+  // Broad variation: soft blobs a little lighter or darker, so no two stretches match.
+  for (int i = 0; i < 26; ++i) {
+    const float cx = d.Range(0, n), cy = d.Range(0, n), r = d.Range(14, 46);
+    const bool lighter = d.U() < 0.5f;
+    const Color tone = lighter ? Color{0.15f, 0.16f, 0.2f} : Color{0.07f, 0.075f, 0.1f};
+    for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
+      for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x) {
+        const float t = 1.0f - std::hypot(x - cx, y - cy) / r;
+        if (t > 0) cv.Blend((x + n) % n, (y + n) % n, tone, 0.35f * t * t, 0);
+      }
   }
-  cv.Noise(d, 0.22f);
-  for (int i = 0; i < 260; ++i) cv.Set(d.Int(0, 127), d.Int(0, 127), {0.36f, 0.37f, 0.42f}, 0);
+  // Repairs: darker patches with straight edges.
+  for (int i = 0; i < 4; ++i) {
+    int x = d.Int(0, n - 60), y = d.Int(0, n - 60), w = d.Int(20, 56), h = d.Int(16, 44);
+    cv.BlendRect(x, y, x + w, y + h, {0.06f, 0.065f, 0.085f}, 0.5f, 0);
+  }
+  cv.Noise(d, 0.18f);
+  for (int i = 0; i < 900; ++i) {
+    const float b = d.Range(0.2f, 0.34f);
+    cv.Set(d.Int(0, n - 1), d.Int(0, n - 1), {b, b * 1.02f, b * 1.15f}, 0);
+  }
+  // Puddles: smooth, bluish, with the sheen in the glow mask.
+  for (int i = 0; i < 5; ++i) {
+    const float cx = d.Range(0, n), cy = d.Range(0, n), rx = d.Range(5, 14), ry = d.Range(18, 44);
+    for (int y = static_cast<int>(cy - ry); y <= static_cast<int>(cy + ry); ++y)
+      for (int x = static_cast<int>(cx - rx); x <= static_cast<int>(cx + rx); ++x) {
+        const float q = ((x - cx) * (x - cx)) / (rx * rx) + ((y - cy) * (y - cy)) / (ry * ry);
+        if (q >= 1) continue;
+        const float t = Clamp01((1.0f - q) * 1.5f);
+        cv.Blend((x + n) % n, (y + n) % n, {0.12f, 0.14f, 0.2f}, 0.55f * t, 0.3f * t);
+      }
+  }
   return cv.Done(true, true);
 }
 
@@ -216,7 +245,7 @@ Texture* PaintPaving() {
   for (int sy = 0; sy < 4; ++sy)
     for (int sx = 0; sx < 4; ++sx) {
       float k = d.Range(0.9f, 1.08f);
-      cv.Rect(sx * slab, sy * slab, sx * slab + slab, sy * slab + slab, Shade({0.36f, 0.37f, 0.45f}, k), 0);
+      cv.Rect(sx * slab, sy * slab, sx * slab + slab, sy * slab + slab, Shade({0.3f, 0.31f, 0.38f}, k), 0);
     }
   cv.Noise(d, 0.08f);
   for (int i = 0; i < 128; ++i) {
@@ -248,33 +277,90 @@ Texture* PaintCurb() {
   return cv.Done(true, true);
 }
 
-// A facade: ten by ten units of wall with five columns and four floors of windows, lit at
-// random in warm, cool and the city's code colours.
-Texture* PaintFacade(const char* name, uint32_t seed, const Color& wall, const Color& trim, bool bands) {
-  Canvas cv(name, 128, 128);
-  Dice d(seed);
-  cv.Fill(wall, 0);
-  cv.Noise(d, 0.07f);
-  const Color lit[] = {{1.0f, 0.8f, 0.48f}, {1.0f, 0.86f, 0.62f}, {0.6f, 0.84f, 1.0f}, {0.45f, 1.0f, 0.6f}, {0.92f, 0.55f, 1.0f}};
+// The facades: ten by ten units of wall, repeated up every building, and every building
+// starts at the texture's left and bottom edge. So the pattern changes across the tile and up
+// it, with lit rooms in runs the way a building is lived in, and the two kinds are drawn
+// quite differently. The bottom of the tile lies below the street (buildings reach 3 below
+// the road), so the lowest floor painted here is the one at street level.
+
+// Offices: dark glass in ribbons, cool light, whole rows of a floor lit or dark together.
+Texture* PaintOffices() {
+  Canvas cv("FacadeA", 128, 128);
+  Dice d(61);
+  cv.Fill({0.1f, 0.115f, 0.17f}, 0);
+  cv.Noise(d, 0.05f);
+  const Color lit[] = {{0.72f, 0.88f, 1.0f}, {0.85f, 0.95f, 1.0f}, {0.55f, 1.0f, 0.8f}, {1.0f, 0.92f, 0.75f}};
+  // Floors of 2.5 units (32 px), ribbons of glass 20 px high with mullions every 8 px.
+  for (int floor = 0; floor < 4; ++floor) {
+    const int y0 = floor * 32 + 8, y1 = y0 + 18;
+    cv.Rect(0, y0 - 2, 128, y0, {0.2f, 0.22f, 0.3f}, 0.05f);  // the slab's edge
+    int x = 0;
+    while (x < 128) {
+      // A room: a run of panes lit (or not) together.
+      const int run = d.Int(2, 6) * 8;
+      const bool on = d.U() < (floor == 0 ? 0.2f : 0.45f);
+      const Color c = lit[d.Int(0, 3)];
+      const float k = d.Range(0.55f, 0.95f);
+      for (int xx = x; xx < std::min(128, x + run); ++xx)
+        for (int y = y0; y < y1; ++y) {
+          if (xx % 8 == 0) {
+            cv.Set(xx, y, {0.05f, 0.06f, 0.09f}, 0);  // mullion
+            continue;
+          }
+          if (on) {
+            const float g = 0.85f + 0.15f * static_cast<float>(y - y0) / static_cast<float>(y1 - y0);
+            cv.Set(xx, y, Shade(c, k * g), 1.0f);
+          } else {
+            // Dark glass that shows a little of the sky.
+            const float g = static_cast<float>(y - y0) / static_cast<float>(y1 - y0);
+            cv.Set(xx, y, Mix({0.04f, 0.05f, 0.09f}, {0.12f, 0.15f, 0.24f}, g * g), 0.1f);
+          }
+        }
+      x += run;
+    }
+  }
+  return cv.Done(true, true);
+}
+
+// Flats: warm brick, small windows five across and four up, each room its own: lamps, blinds,
+// the blue of a screen, a plant on the sill; balconies on some floors.
+Texture* PaintFlats() {
+  Canvas cv("FacadeB", 128, 128);
+  Dice d(62);
+  cv.Fill({0.24f, 0.12f, 0.13f}, 0);
+  // Brick courses.
+  for (int y = 0; y < 128; y += 4) cv.BlendRect(0, y, 128, y + 1, {0.12f, 0.06f, 0.07f}, 0.5f, 0);
+  cv.Noise(d, 0.1f);
+  const Color warm[] = {{1.0f, 0.72f, 0.38f}, {1.0f, 0.84f, 0.56f}, {1.0f, 0.58f, 0.42f}, {0.98f, 0.66f, 0.82f}};
+  const Color screen{0.42f, 0.62f, 1.0f};
   for (int row = 0; row < 4; ++row) {
     const int y0 = row * 32;
-    if (bands) cv.Rect(0, y0, 128, y0 + 3, trim, 0);
+    const bool balcony = row > 0 && d.U() < 0.5f;
     for (int col = 0; col < 5; ++col) {
-      int x0 = col * 128 / 5 + 6, x1 = x0 + 14, wy0 = y0 + 9, wy1 = y0 + 27;
-      cv.Rect(x0 - 1, wy0 - 1, x1 + 1, wy1 + 1, trim, 0);
-      if (d.U() < 0.42f) {
-        Color c = lit[d.Int(0, d.U() < 0.75f ? 2 : 4)];
-        float k = d.Range(0.75f, 1.0f);
+      const int x0 = col * 128 / 5 + 5 + d.Int(-1, 1), x1 = x0 + d.Int(11, 15), wy0 = y0 + 10, wy1 = y0 + 26;
+      cv.Rect(x0 - 1, wy0 - 2, x1 + 1, wy0, {0.5f, 0.42f, 0.4f}, 0);  // the sill
+      const float roll = d.U();
+      if (roll < 0.46f) {
+        const Color c = d.U() < 0.15f ? screen : warm[d.Int(0, 3)];
+        const float k = d.Range(0.6f, 1.0f);
         for (int y = wy0; y < wy1; ++y) {
-          // Brighter toward the top of the pane, like a lamp behind a blind.
-          float g = 0.8f + 0.2f * static_cast<float>(y - wy0) / static_cast<float>(wy1 - wy0);
+          const float g = 0.75f + 0.25f * static_cast<float>(y - wy0) / static_cast<float>(wy1 - wy0);
           for (int x = x0; x < x1; ++x) cv.Set(x, y, Shade(c, k * g), 1.0f);
         }
-        if (d.U() < 0.3f) cv.Rect(x0, wy0 + (wy1 - wy0) / 2, x1, wy1, Shade(c, 0.45f), 0.6f);  // half drawn blind
+        // A blind half drawn, or a cross of glazing bars.
+        if (d.U() < 0.35f) cv.Rect(x0, wy0 + (wy1 - wy0) / 2, x1, wy1, Shade(c, 0.4f), 0.5f);
+        else {
+          cv.Rect((x0 + x1) / 2, wy0, (x0 + x1) / 2 + 1, wy1, {0.15f, 0.08f, 0.08f}, 0);
+          cv.Rect(x0, (wy0 + wy1) / 2, x1, (wy0 + wy1) / 2 + 1, {0.15f, 0.08f, 0.08f}, 0);
+        }
       } else {
-        cv.Rect(x0, wy0, x1, wy1, {0.07f, 0.09f, 0.15f}, 0.12f);
-        cv.Rect(x0, wy1 - 5, x0 + 4, wy1, {0.16f, 0.2f, 0.3f}, 0.12f);  // a glint of the sky
+        cv.Rect(x0, wy0, x1, wy1, {0.05f, 0.05f, 0.08f}, 0.08f);
+        cv.Rect(x0, wy1 - 4, x0 + 3, wy1, {0.14f, 0.16f, 0.25f}, 0.1f);  // a glint of the sky
       }
+    }
+    if (balcony) {
+      cv.Rect(0, y0 + 6, 128, y0 + 10, {0.1f, 0.08f, 0.1f}, 0);
+      for (int x = 2; x < 128; x += 5) cv.Rect(x, y0 + 10, x + 1, y0 + 16, {0.12f, 0.1f, 0.12f}, 0);
     }
   }
   return cv.Done(true, true);
@@ -517,27 +603,28 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   if (!bold.empty()) lettering.font = Font::Load(bold, "Painter");
   if (!code.empty()) lettering.mono = Font::Load(code, "PainterCode");
 
-  a.ground = NewMat("Road", Color::White(), PaintAsphalt());
+  // The puddles' sheen (the asphalt's glow mask) catches a cool city light.
+  a.ground = NewMat("Road", Color::White(), PaintAsphalt(), {0.22f, 0.3f, 0.5f});
   a.sidewalk = NewMat("Sidewalk", Color::White(), PaintPaving());
-  a.stripe = NewMat("LaneLine", Color::White(), PaintDashes(), {0.45f, 0.45f, 0.42f});
+  a.stripe = NewMat("LaneLine", Color::White(), PaintDashes(), {0.95f, 0.92f, 0.8f});
   a.stripe->textureScale = {1, 10};
   a.edge = NewMat("Curb", Color::White(), PaintCurb(), {0.25f, 0.3f, 0.4f});
   a.edge->textureScale = {1, 15};
 
-  a.building = NewMat("FacadeA", Color::White(), PaintFacade("FacadeA", 61, {0.19f, 0.2f, 0.28f}, {0.12f, 0.13f, 0.19f}, false),
-                      {1, 1, 1});
-  a.facadeB = NewMat("FacadeB", Color::White(), PaintFacade("FacadeB", 62, {0.27f, 0.17f, 0.23f}, {0.17f, 0.1f, 0.15f}, true),
-                     {1, 1, 1});
+  // Lit windows shine past white into the bloom; the walls between them stay dark.
+  a.building = NewMat("FacadeA", Color::White(), PaintOffices(), {1.3f, 1.3f, 1.3f});
+  a.facadeB = NewMat("FacadeB", Color::White(), PaintFlats(), {1.4f, 1.3f, 1.2f});
   // The code strips on the sidewalks: the city's two syntax colours, glowing.
-  a.window = NewMat("CodeA", {0.35f, 1.0f, 0.55f}, nullptr, {0.22f, 0.75f, 0.38f});
-  a.window2 = NewMat("CodeB", {1.0f, 0.6f, 0.15f}, nullptr, {0.8f, 0.45f, 0.1f});
+  a.window = NewMat("CodeA", {0.35f, 1.0f, 0.55f}, nullptr, {0.4f, 1.25f, 0.62f});
+  a.window2 = NewMat("CodeB", {1.0f, 0.6f, 0.15f}, nullptr, {1.2f, 0.7f, 0.16f});
 
   a.billboard = NewMat("Billboard", {0.1f, 0.1f, 0.16f}, nullptr, {0.05f, 0.05f, 0.1f});
-  a.billboardFrame = NewMat("BillboardFrame", {1.0f, 0.6f, 0.15f}, nullptr, {1.0f, 0.6f, 0.15f});
+  // The frame is a neon tube: it pulses (the track does that) well past white into the bloom.
+  a.billboardFrame = NewMat("BillboardFrame", {1.0f, 0.6f, 0.15f}, nullptr, {1.7f, 0.95f, 0.22f});
   Texture* ads[] = {PaintAdQuorvo(lettering), PaintAdMachine(lettering), PaintAdNimbo(lettering), PaintAdFriday(lettering)};
   for (Texture* t : ads) {
     // Screens light themselves.
-    Material* m = NewMat(t->name.c_str(), Color::White(), t);
+    Material* m = NewMat(t->name.c_str(), Color::White(), t, {0.3f, 0.3f, 0.3f});
     m->unlit = true;
     a.ads.push_back(m);
   }
@@ -547,10 +634,13 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.backdrop->fog = false;
 
   a.block = NewMat("Bug", Color::White(), PaintBugSkin(), {0.75f, 0.2f, 0.3f});
-  a.eye = NewMat("BugEye", {1, 1, 1}, nullptr, {0.75f, 0.75f, 0.7f});
+  // The BUG's eyes stare out of the dark.
+  a.eye = NewMat("BugEye", {1, 1, 1}, nullptr, {1.6f, 1.55f, 1.4f});
   a.dark = NewMat("Dark", {0.06f, 0.06f, 0.08f});
-  a.barrier = NewMat("Barrier", Color::White(), PaintBarrier(), {0.5f, 0.36f, 0.1f});
-  a.battery = NewMat("Token", {0.35f, 0.9f, 1.0f}, nullptr, {0.3f, 0.85f, 1.0f});
+  // Lit enough to read, never as bright as the cat in front of it.
+  a.barrier = NewMat("Barrier", Color::White(), PaintBarrier(), {0.34f, 0.24f, 0.06f});
+  // Tokens glow cyan, not white: the bloom keeps their colour.
+  a.battery = NewMat("Token", {0.35f, 0.9f, 1.0f}, nullptr, {0.3f, 1.0f, 1.3f});
 
   a.text = NewMat("WorldText", Color::White());
   a.text->unlit = true;
@@ -561,11 +651,18 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.skyText->fog = false;
   if (a.brandFont) a.text->mainTexture = a.skyText->mainTexture = a.brandFont->texture();
 
-  a.catFur = NewMat("CatFur", Color::White(), PaintFur("CatFur", {0.97f, 0.58f, 0.24f}, {0.78f, 0.38f, 0.13f}), {1, 1, 1});
-  a.catDark = NewMat("CatDark", {0.22f, 0.12f, 0.07f});
-  a.catCream = NewMat("CatCream", {1.0f, 0.9f, 0.76f}, nullptr, {0.3f, 0.27f, 0.22f});
+  // The cat is the brightest warm thing in a cool night: a light ginger coat with dark tabby
+  // stripes, and a cool rim of light around its outline that parts it from the road.
+  a.catFur = NewMat("CatFur", Color::White(), PaintFur("CatFur", {1.0f, 0.56f, 0.2f}, {0.5f, 0.19f, 0.05f}), {0.55f, 0.55f, 0.55f});
+  a.catDark = NewMat("CatDark", {0.16f, 0.08f, 0.05f});
+  a.catCream = NewMat("CatCream", {1.0f, 0.93f, 0.82f}, nullptr, {0.38f, 0.34f, 0.28f});
+  const Color catRim{0.55f, 0.78f, 1.0f, 1.0f};
+  for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", catRim);
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
+  // A cool rim of moonlight around the cat's silhouette: from behind, at speed, it reads
+  // against the grey street and the warm windows at once.
+  for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", Color(0.5f, 0.72f, 1.0f, 0.85f));
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }

@@ -15,6 +15,8 @@ void GLRenderer::Impl::SetupFade(const Camera& cam) {
   float dist = glm::length(toSubject);
   fade.len = fade.radius > 0 ? std::max(dist - cam.fadeMargin, 0.0f) : 0.0f;
   fade.axis = dist > 1e-4f ? toSubject / dist : camFwd;
+  fade.subject = cam.fadeSubject;
+  fade.keep = fade.radius > 0 ? 0.5f * cam.fadeMargin : 0.0f;
 }
 
 void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
@@ -51,7 +53,7 @@ void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
         // The amount rides in the model matrix's bottom row, always 0 for a placement; the
         // vertex shader takes it out again.
         float f = fade.Amount(c0, e);
-        if (f > 0.02f) {
+        if (f > 0.02f && EnsureFadeProgram()) {
           it.fade = true;
           it.model[0][3] = f;
         }

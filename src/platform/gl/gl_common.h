@@ -42,11 +42,15 @@ inline void WorldBox(const Mat4& m, const Vec3& center, const Vec3& extents, Vec
   e = glm::abs(Vec3(m[0])) * extents.x + glm::abs(Vec3(m[1])) * extents.y + glm::abs(Vec3(m[2])) * extents.z;
 }
 
-// The near-camera fade: small objects near the lens or in the tube from the lens toward the
-// camera's subject dissolve. Amount() is how far, from 0 (out of the way) toward 1.
+// The near-camera fade: small objects near the lens, in the tube from the lens toward the
+// camera's subject, or wholly between the lens and the subject's plane dissolve. Amount() is
+// how far, from 0 (out of the way) toward 1.
 struct FadeVolume {
   Vec3 eye{0.0f}, axis{0, 0, 1};
   float len = 0, radius = 0, nearR = 0;
+  // The subject itself (the cat, its tail toward the lens) never dissolves.
+  Vec3 subject{0.0f};
+  float keep = 0;
   bool on() const { return nearR > 0 || (len > 0 && radius > 0); }
   // Objects up to this half size may dissolve; a street or a block of houses around the
   // camera never does.
@@ -56,12 +60,18 @@ struct FadeVolume {
   }
   float Amount(const Vec3& c, const Vec3& e) const {
     if (glm::max(e.x, glm::max(e.y, e.z)) > kMaxExtent) return 0.0f;
+    if (keep > 0 && BoxDistance(subject, c, e) < keep) return 0.0f;
     float amount = 0.0f;
     if (nearR > 0) {
       float d = BoxDistance(eye, c, e);
-      if (d < nearR) amount = 1.0f - d / nearR;
+      // Gone in the inner half of the ball, fading in toward its edge.
+      if (d < nearR) amount = glm::min(1.0f, 1.6f * (1.0f - d / nearR));
     }
     if (len > 0 && radius > 0) {
+      // Whatever lies wholly between the lens and the subject's plane has been passed (a BUG
+      // in the next lane, a token the cat missed): it dissolves as it nears the lens.
+      float farAlong = glm::dot(c - eye, axis) + glm::dot(glm::abs(axis), e);
+      if (farAlong < len) amount = glm::max(amount, glm::min(0.9f, 1.8f * (len - farAlong) / len));
       // The distance from the box to the tube's axis is convex along the axis: a few steps
       // of ternary search find its least.
       float lo = 0.0f, hi = len;

@@ -6,6 +6,7 @@
 
 #include "platform/effects.h"
 #include "platform/gl/renderer_impl.h"
+#include "platform/host.h"
 
 void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLevels) {
   const bool upscale = g.scene.width != width || g.scene.height != height;
@@ -20,28 +21,29 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  glUseProgram(g.compositeProg);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, bloomLevels >= 1 ? g.bloom[1].color : g.blackTex);
+  // The antialiasing filter is the desktop level's: on "Mobile" its taps would cost more than
+  // the sharper target they could buy back.
+  const bool aa = owner->antialias && QualitySettings::ShadowsEnabled() && EnsureAaProgram();
+  const Gpu::Composite& c = aa ? g.compositeAa : g.composite;
+  glUseProgram(c.id);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, bloomLevels >= 2 ? g.bloom[0].color : g.blackTex);
+  glBindTexture(GL_TEXTURE_2D, bloomLevels >= 1 ? g.bloom[0].color : g.blackTex);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.scene.color);
-  glUniform2f(g.cTexel, 1.0f / static_cast<float>(g.scene.width), 1.0f / static_cast<float>(g.scene.height));
-  // With one level, the eighth carries all of the glow.
-  if (bloomLevels >= 2) glUniform2f(g.cBloomGain, owner->bloomStrength * 0.55f, owner->bloomStrength * 0.7f);
-  else glUniform2f(g.cBloomGain, 0.0f, owner->bloomStrength * 1.1f);
-  glUniform1f(g.cExposure, 1.0f);
-  glUniform1f(g.cFxaa, owner->antialias ? 1.0f : 0.0f);
+  glUniform2f(c.texel, 1.0f / static_cast<float>(g.scene.width), 1.0f / static_cast<float>(g.scene.height));
+  glUniform1f(c.bloomGain, owner->bloomStrength * 0.8f);
+  glUniform1f(c.exposure, 1.0f);
   PostVolume* v = PostVolume::main();
   const bool flash = v && v->IsActiveAndEnabled() && v->weight > 0.001f;
-  glUniform1f(g.cFlash, flash ? Clamp01(v->weight) : 0.0f);
+  glUniform1f(c.flash, flash ? Clamp01(v->weight) : 0.0f);
   if (flash) {
-    glUniform4f(g.cTint, v->tint.r, v->tint.g, v->tint.b, v->tint.a);
-    glUniform1f(g.cVignette, Clamp01(v->vignette));
+    glUniform4f(c.tint, v->tint.r, v->tint.g, v->tint.b, v->tint.a);
+    glUniform1f(c.vignette, Clamp01(v->vignette));
   }
   float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-  glUniform2f(g.cAspect, std::max(aspect, 1.0f), std::max(1.0f / aspect, 1.0f));
+  const float ax = std::max(aspect, 1.0f), ay = std::max(1.0f / aspect, 1.0f);
+  glUniform2f(c.aspect, ax, ay);
+  glUniform1f(c.aspectInv2, 1.0f / (ax * ax + ay * ay));
   DrawFullScreen();
   if (upscale) {
     glBindFramebuffer(GL_FRAMEBUFFER, out);

@@ -10,8 +10,7 @@
 //   4. world text from the font atlases, all labels in one stream;
 //   5. particles, one draw per emitter;
 //   then the post-processing, from that target to the picture:
-//   6. the bloom of what glows, at a quarter and an eighth of the target (an eighth only on
-//      the "Mobile" level);
+//   6. the bloom of what glows, at a quarter of the target (an eighth on the "Mobile" level);
 //   7. one pass of antialiasing, tone map, night grade and the post volume's flash, and, when
 //      the scale is below 1, the upscale to the full buffer;
 //   and last, at full resolution so that texts stay sharp:
@@ -19,6 +18,9 @@
 // It needs nothing but a current GLES 3 context (WebGL2 in the browser).
 #include <cstdint>
 #include <memory>
+
+// For code that must also build against the renderer before it drew into a target of its own.
+#define NIMBO_RENDERER_OFFSCREEN_TARGET 1
 #include <vector>
 
 class Scene;

@@ -70,9 +70,13 @@ struct GLRenderer::Impl {
     GLint bloomDownSrc = -1, bloomDownTexel = -1, bloomDownFromScene = -1;
     GLuint blurProg = 0;
     GLint blurSrc = -1, blurStep = -1;
-    GLuint compositeProg = 0;
-    GLint cScene = -1, cBloom = -1, cBloom2 = -1, cTexel = -1, cBloomGain = -1, cTint = -1, cFlash = -1,
-          cVignette = -1, cAspect = -1, cFxaa = -1, cExposure = -1;
+    // The picture's pass, with and without the antialiasing filter.
+    struct Composite {
+      GLuint id = 0;
+      GLint scene = -1, bloom = -1, texel = -1, bloomGain = -1, tint = -1, flash = -1, vignette = -1, aspect = -1,
+            aspectInv2 = -1, exposure = -1;
+    } composite, compositeAa;
+    bool meshFadeFailed = false, compositeAaFailed = false;
     GLuint copyProg = 0;
     GLint copySrc = -1;
 
@@ -95,7 +99,7 @@ struct GLRenderer::Impl {
 
     Target scene;               // the 3D passes, at the render scale
     Target resolved;            // the graded picture at the render scale, when it is below 1
-    Target bloom[2], bloomTmp[2];  // the glow, at a quarter and an eighth of the scene
+    Target bloom[1], bloomTmp[1];  // the glow, at a quarter ("PC") or an eighth of the scene
   };
 
   uint32_t generation = 0;
@@ -152,6 +156,8 @@ struct GLRenderer::Impl {
   void UploadMesh(GpuMesh& m, const Mesh& src);
   int EnsureMesh(const Mesh* m);
   GLuint EnsureTexture(const Texture* t);
+  bool EnsureFadeProgram();
+  bool EnsureAaProgram();
 
   // targets.cpp
   bool EnsureTarget(Target& t, int width, int height, bool depth, bool linear);
@@ -184,7 +190,8 @@ struct GLRenderer::Impl {
   void SpriteUniforms();
   void TextAndParticles();
 
-  // bloom_pass.cpp: the glow of emissive surfaces, blurred at low resolution.
+  // bloom_pass.cpp: the glow of emissive surfaces, blurred at low resolution; how many glow
+  // buffers it left (0 or 1).
   int BloomPass();
 
   // post_pass.cpp: tone map, grade, antialiasing and the flash into `out`, then (below full

@@ -128,6 +128,23 @@ void MeshUniforms(GLRenderer::Impl::MeshProgram& m) {
   glUniform1i(m.shadowMap, 1);
 }
 
+void CompositeUniforms(GLRenderer::Impl::Gpu::Composite& c) {
+  GLuint p = c.id;
+  c.scene = glGetUniformLocation(p, "uScene");
+  c.bloom = glGetUniformLocation(p, "uBloom");
+  c.texel = glGetUniformLocation(p, "uTexel");
+  c.bloomGain = glGetUniformLocation(p, "uBloomGain");
+  c.tint = glGetUniformLocation(p, "uTint");
+  c.flash = glGetUniformLocation(p, "uFlash");
+  c.vignette = glGetUniformLocation(p, "uFlashVignette");
+  c.aspect = glGetUniformLocation(p, "uAspect");
+  c.aspectInv2 = glGetUniformLocation(p, "uAspectInv2");
+  c.exposure = glGetUniformLocation(p, "uExposure");
+  glUseProgram(p);
+  glUniform1i(c.scene, 0);
+  glUniform1i(c.bloom, 1);
+}
+
 GLuint SolidTexture(uint8_t v) {
   uint8_t px[16];
   std::memset(px, v, sizeof px);
@@ -149,25 +166,24 @@ bool GLRenderer::Impl::Init() {
   if (generation == 0) generation = (++gGenerationCounter) & 0xFF;
   std::string log;
   g.mesh.id = gl::Link(shaders::kMeshVS, shaders::kMeshFS, log);
-  g.meshFade.id = gl::Link(shaders::kMeshVS, shaders::kMeshFS, log, "#define NEAR_FADE 1\n");
   g.shadowProg = gl::Link(shaders::kShadowVS, shaders::kShadowFS, log);
   g.sprite.id = gl::Link(shaders::kSpriteVS, shaders::kSpriteFS, log);
   g.guiProg = gl::Link(shaders::kGuiVS, shaders::kGuiFS, log);
   g.bloomDownProg = gl::Link(shaders::kFullScreenVS, shaders::kBloomDownFS, log);
   g.blurProg = gl::Link(shaders::kFullScreenVS, shaders::kBlurFS, log);
-  g.compositeProg = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log);
+  g.composite.id = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log);
+
   g.copyProg = gl::Link(shaders::kFullScreenVS, shaders::kCopyFS, log);
-  if (!g.mesh.id || !g.meshFade.id || !g.shadowProg || !g.sprite.id || !g.guiProg || !g.bloomDownProg || !g.blurProg ||
-      !g.compositeProg || !g.copyProg) {
+  if (!g.mesh.id || !g.shadowProg || !g.sprite.id || !g.guiProg || !g.bloomDownProg || !g.blurProg ||
+      !g.composite.id || !g.copyProg) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
-    for (GLuint p : {g.mesh.id, g.meshFade.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
-                     g.compositeProg, g.copyProg})
+    for (GLuint p : {g.mesh.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg, g.composite.id,
+                     g.copyProg})
       if (p) glDeleteProgram(p);
     g = Gpu{};
     return false;
   }
   MeshUniforms(g.mesh);
-  MeshUniforms(g.meshFade);
   g.shadowViewProj = glGetUniformLocation(g.shadowProg, "uViewProj");
   GLuint p = g.sprite.id;
   g.sprite.viewProj = glGetUniformLocation(p, "uViewProj");
@@ -196,22 +212,7 @@ bool GLRenderer::Impl::Init() {
   g.blurStep = glGetUniformLocation(p, "uStep");
   glUseProgram(p);
   glUniform1i(g.blurSrc, 0);
-  p = g.compositeProg;
-  g.cScene = glGetUniformLocation(p, "uScene");
-  g.cBloom = glGetUniformLocation(p, "uBloom");
-  g.cBloom2 = glGetUniformLocation(p, "uBloom2");
-  g.cTexel = glGetUniformLocation(p, "uTexel");
-  g.cBloomGain = glGetUniformLocation(p, "uBloomGain");
-  g.cTint = glGetUniformLocation(p, "uTint");
-  g.cFlash = glGetUniformLocation(p, "uFlash");
-  g.cVignette = glGetUniformLocation(p, "uFlashVignette");
-  g.cAspect = glGetUniformLocation(p, "uAspect");
-  g.cFxaa = glGetUniformLocation(p, "uFxaa");
-  g.cExposure = glGetUniformLocation(p, "uExposure");
-  glUseProgram(p);
-  glUniform1i(g.cScene, 0);
-  glUniform1i(g.cBloom, 1);
-  glUniform1i(g.cBloom2, 2);
+  CompositeUniforms(g.composite);
   g.copySrc = glGetUniformLocation(g.copyProg, "uSrc");
   glUseProgram(g.copyProg);
   glUniform1i(g.copySrc, 0);
@@ -276,10 +277,40 @@ void GLRenderer::Impl::Destroy() {
   for (Target& t : g.bloom) DeleteTarget(t);
   for (Target& t : g.bloomTmp) DeleteTarget(t);
   for (GLuint p : {g.mesh.id, g.meshFade.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
-                   g.compositeProg, g.copyProg})
-    glDeleteProgram(p);
+                   g.composite.id, g.compositeAa.id, g.copyProg})
+    if (p) glDeleteProgram(p);
   g = Gpu{};
   ok = false;
+}
+
+// The variants that only some frames need are built on their first use, so that a start, or
+// a lost context coming back, compiles only what the first frame draws with.
+bool GLRenderer::Impl::EnsureFadeProgram() {
+  if (g.meshFade.id) return true;
+  if (g.meshFadeFailed) return false;
+  std::string log;
+  g.meshFade.id = gl::Link(shaders::kMeshVS, shaders::kMeshFS, log, "#define NEAR_FADE 1\n");
+  if (!g.meshFade.id) {
+    Log::WarnOnce("gl-shader-fade", "the near-camera fade's shader did not build: " + log);
+    g.meshFadeFailed = true;
+    return false;
+  }
+  MeshUniforms(g.meshFade);
+  return true;
+}
+
+bool GLRenderer::Impl::EnsureAaProgram() {
+  if (g.compositeAa.id) return true;
+  if (g.compositeAaFailed) return false;
+  std::string log;
+  g.compositeAa.id = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log, "#define FXAA 1\n");
+  if (!g.compositeAa.id) {
+    Log::WarnOnce("gl-shader-fxaa", "the antialiasing shader did not build: " + log);
+    g.compositeAaFailed = true;
+    return false;
+  }
+  CompositeUniforms(g.compositeAa);
+  return true;
 }
 
 void GLRenderer::Impl::Forget() {

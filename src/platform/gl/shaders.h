@@ -101,19 +101,22 @@ void main() {
   // own emission map: lit windows glow, the walls between them stay dark. Opaque surfaces
   // have no other use for alpha; a plain or untextured one glows all over.
   vec3 glow = uEmission * texel.rgb * texel.a;
+  c += glow;
   if (uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     float nl = max(dot(n, uLightDir), 0.0);
     float sh = uShadowOn > 0.5 ? Shadow(vShadow) : 1.0;
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    c = tex.rgb * (ambient + uLightColor * (nl * sh));
+    c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
     // The rim: light that grazes the silhouette, so a dark shape reads against the dark.
     vec3 v = normalize(uCamPos - vWorld);
     float edge = 1.0 - max(dot(n, v), 0.0);
-    glow += uRim * (edge * edge * edge);
+    vec3 rim = uRim * (0.6 * edge * edge * edge);
+    // Only a little of the rim blooms: it outlines, it does not haze.
+    c += rim;
+    glow += 0.35 * rim;
   }
-  c += glow;
   if (uFogOn > 0.5) {
     float d = distance(vWorld, uCamPos);
     float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
@@ -273,20 +276,24 @@ void main() {
 }
 )";
 
-// A nine-texel Gaussian in five bilinear taps, along uStep.
+// The glow's blur in one pass: nine bilinear taps on a 3x3 grid, each the average of four
+// texels, so about a 6x6 Gaussian-like spread; one pass instead of two saves a wait for the
+// previous target, which on a software rasteriser costs more than the taps.
 inline const char* kBlurFS = R"(#version 300 es
 precision highp float;
 in vec2 vUV;
 uniform sampler2D uSrc;
-uniform vec2 uStep;
+uniform vec2 uStep;         // one grid step, in texture coordinates
 out vec4 oColor;
 vec3 Tap(vec2 uv) {
   vec3 s = texture(uSrc, uv).rgb;
   return 2.0 * s * s;
 }
 void main() {
-  vec2 o1 = uStep * 1.3846154, o2 = uStep * 3.2307692;
-  vec3 c = Tap(vUV) * 0.2270270 + (Tap(vUV + o1) + Tap(vUV - o1)) * 0.3162162 + (Tap(vUV + o2) + Tap(vUV - o2)) * 0.0702703;
+  vec2 dx = vec2(uStep.x, 0.0), dy = vec2(0.0, uStep.y);
+  vec3 c = Tap(vUV) * 0.25;
+  c += (Tap(vUV + dx) + Tap(vUV - dx) + Tap(vUV + dy) + Tap(vUV - dy)) * 0.125;
+  c += (Tap(vUV + dx + dy) + Tap(vUV - dx + dy) + Tap(vUV + dx - dy) + Tap(vUV - dx - dy)) * 0.0625;
   oColor = vec4(sqrt(clamp(c, 0.0, 2.0) * 0.5), 1.0);
 }
 )";
@@ -300,66 +307,86 @@ in vec2 vUV;
 in vec2 vPos;
 uniform sampler2D uScene;
 uniform sampler2D uBloom;
-uniform sampler2D uBloom2;
 uniform vec2 uTexel;        // of the scene target
-uniform vec2 uBloomGain;    // of the quarter and the eighth
+uniform float uBloomGain;
 uniform vec4 uTint;
 uniform float uFlash;
 uniform float uFlashVignette;
 uniform vec2 uAspect;
-uniform float uFxaa;
+uniform float uAspectInv2;   // 1 / dot(uAspect, uAspect)
 uniform float uExposure;
 out vec4 oColor;
 
 float Luma(vec3 e) { return dot(e, vec3(0.299, 0.587, 0.114)); }
 vec3 S(vec2 uv) { return texture(uScene, uv).rgb; }
 
-vec3 Fxaa(vec2 uv) {
-  vec3 m = S(uv);
-  if (uFxaa < 0.5) return m;
-  float lNW = Luma(S(uv + vec2(-1.0, -1.0) * uTexel));
-  float lNE = Luma(S(uv + vec2(1.0, -1.0) * uTexel));
-  float lSW = Luma(S(uv + vec2(-1.0, 1.0) * uTexel));
-  float lSE = Luma(S(uv + vec2(1.0, 1.0) * uTexel));
-  float lM = Luma(m);
+#ifdef FXAA
+// FXAA in its small form: the luma of four bilinear taps between the neighbours gives the
+// edge's direction, two taps along it blend the edge (seven taps in all, with no branch: a
+// software rasteriser runs both sides of one anyway).
+vec3 Fxaa(vec2 uv, vec3 m) {
+  vec3 nw = S(uv + vec2(-0.5, -0.5) * uTexel);
+  vec3 ne = S(uv + vec2(0.5, -0.5) * uTexel);
+  vec3 sw = S(uv + vec2(-0.5, 0.5) * uTexel);
+  vec3 se = S(uv + vec2(0.5, 0.5) * uTexel);
+  float lNW = Luma(nw), lNE = Luma(ne), lSW = Luma(sw), lSE = Luma(se), lM = Luma(m);
   float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
   float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
-  if (lMax - lMin < max(0.04, lMax * 0.125)) return m;
   vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
   float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
   float rcpMin = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-  dir = clamp(dir * rcpMin, -8.0, 8.0) * uTexel;
-  vec3 a = 0.5 * (S(uv + dir * (1.0 / 3.0 - 0.5)) + S(uv + dir * (2.0 / 3.0 - 0.5)));
-  vec3 b = a * 0.5 + 0.25 * (S(uv - dir * 0.5) + S(uv + dir * 0.5));
+  dir = clamp(dir * rcpMin, -4.0, 4.0) * uTexel;
+  vec3 a = 0.5 * (S(uv - dir * (1.0 / 6.0)) + S(uv + dir * (1.0 / 6.0)));
+  vec3 b = 0.5 * a + 0.125 * (nw + ne + sw + se);
+  // Where the blend leaves the neighbourhood's range the edge was thin: the narrow one.
   float lB = Luma(b);
-  return (lB < lMin || lB > lMax) ? a : b;
+  vec3 aa = (lB < lMin || lB > lMax) ? a : b;
+  // Flat areas keep their own pixel.
+  return mix(m, aa, step(max(0.04, lMax * 0.125), lMax - lMin));
 }
+#endif
 
 vec3 Decode(vec3 e) { return 2.0 * e * e; }
 
-// Identity up to the knee, then a smooth roll toward white: the authored palette stays as it
-// is, and what glows brightly burns toward white instead of clipping one channel flat.
+// Identity up to the knee, then a smooth shoulder: the authored palette stays as it is and a
+// bright colour rolls off instead of clipping. The shoulder scales the whole colour by what it
+// does to the brightest channel, so the hue and saturation hold (an orange cat stays orange);
+// only what glows well past white burns toward white.
 vec3 Filmic(vec3 x) {
-  const float k = 0.6;
-  vec3 over = max(x - k, 0.0);
-  return min(x, vec3(k)) + (1.0 - k) * over / (over + (1.0 - k));
+  const float k = 0.75;
+  float m = max(x.r, max(x.g, x.b));
+  float over = max(m - k, 0.0);
+  float fm = min(m, k) + (1.0 - k) * over / (over + (1.0 - k));
+  vec3 y = x * (fm / max(m, 0.0001));
+  return mix(y, vec3(fm), 0.6 * smoothstep(1.1, 2.0, m));
 }
 
 void main() {
-  vec3 c = Decode(Fxaa(vUV));
-  c += Decode(texture(uBloom, vUV).rgb) * uBloomGain.x + Decode(texture(uBloom2, vUV).rgb) * uBloomGain.y;
+  // The pass runs at the scene target's own size, so its pixel is read as it is; every
+  // filtered tap costs a software rasteriser dearly, and the "Mobile" level has no others.
+  vec3 e = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+#ifdef FXAA
+  e = Fxaa(vUV, e);
+#endif
+  vec3 c = Decode(e);
+  c += Decode(texture(uBloom, vUV).rgb) * uBloomGain;
   c = Filmic(c * uExposure);
+  // A gentle S for contrast: deeper shadows under the bloom's haze.
+  c = mix(c, c * c * (3.0 - 2.0 * c), 0.25);
   // The night grade: a touch more colour, deep blue in the shadows, warm in the highlights,
-  // and the corners a little darker.
+  // and the corners a little darker. Plain polynomials: on a software rasteriser every
+  // instruction of a full-screen pass counts.
   float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
   c = mix(vec3(l), c, 1.12);
-  c += vec3(0.004, 0.008, 0.022) * (1.0 - smoothstep(0.0, 0.35, l));
-  c *= mix(vec3(1.0), vec3(1.04, 1.0, 0.94), smoothstep(0.45, 1.0, l));
+  float dark = clamp(1.0 - 3.0 * l, 0.0, 1.0);
+  float bright = clamp(2.0 * l - 0.9, 0.0, 1.0);
+  c = c * (vec3(1.0) + vec3(0.04, 0.0, -0.06) * bright) + vec3(0.004, 0.008, 0.022) * dark;
   vec2 q = vPos * uAspect;
-  float r = clamp(length(q) / length(uAspect), 0.0, 1.0);
-  c *= 1.0 - 0.22 * smoothstep(0.45, 1.0, r);
+  float r2 = clamp(dot(q, q) * uAspectInv2, 0.0, 1.0);  // 0 at the centre, 1 in a corner
+  float corner = clamp(r2 * 1.6 - 0.6, 0.0, 1.0);
+  c *= 1.0 - 0.22 * corner;
   // The post volume's flash: a tint that is stronger toward the edges.
-  float edge = smoothstep(0.25, 1.0, r);
+  float edge = smoothstep(0.25, 1.0, sqrt(r2));
   float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
   c = mix(c, uTint.rgb, a);
   // Half a step of noise breaks the bands of the slow gradients.

@@ -18,6 +18,11 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
   return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
 }
 
+bool WritePngWithAlpha(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return false;
+  return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {
   int n = 0;
   unsigned char* data = stbi_load(path.c_str(), &width, &height, &n, 4);

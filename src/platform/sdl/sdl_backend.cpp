@@ -13,11 +13,13 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/loop.h"
+#include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/sdl/png.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/startup_trace.h"
 #include "platform/sdl/sdl_gamepad.h"
+#include "platform/sdl/sdl_window_state.h"
 #include "platform/time.h"
 
 namespace {
@@ -79,7 +81,7 @@ void SaveShot(const std::string& file, int w, int h) {
 // Window events and input, fed to the devices and the host hooks.
 class WindowInput {
  public:
-  explicit WindowInput(SDL_Window* w) : window_(w) {}
+  WindowInput(SDL_Window* w, WindowState& state) : window_(w), state_(state) {}
   bool quit = false;
 
   void Handle(const SDL_Event& e) {
@@ -180,6 +182,11 @@ class WindowInput {
       case SDL_WINDOWEVENT_FOCUS_LOST:
         if (hooks.focus) hooks.focus(false);
         break;
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        TrackWindowState(window_, state_);
+        if (LogInput()) LogWindow(window_);
+        break;
       case SDL_WINDOWEVENT_MINIMIZED:
         if (!paused_ && hooks.appPause) hooks.appPause(true);
         paused_ = true;
@@ -195,11 +202,16 @@ class WindowInput {
 
   void ToggleFullscreen() {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    WindowState windowed = state_;
     if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
       Log::WarnOnce("sdl-fullscreen", std::string("cannot switch fullscreen: ") + SDL_GetError());
+    if (full) LeaveFullscreen(window_, windowed);
+    TrackWindowState(window_, state_);
+    if (LogInput()) LogWindow(window_);
   }
 
   SDL_Window* window_;
+  WindowState& state_;
   SdlPads pads_;
   int64_t primary_ = -1;
   bool paused_ = false;
@@ -218,6 +230,15 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     }
     ~Prepared() { Wait(); }
   } prepared;
+  // The stored window state is read before the scene's builder starts, which reads the same
+  // preferences store from its own thread.
+  WindowState place;
+  place.w = opt.width;
+  place.h = opt.height;
+  if (opt.restoreWindow) {
+    std::string stored = Prefs::GetString(WindowState::PrefsKey);
+    if (!stored.empty()) WindowState::FromJson(stored, place);
+  }
   if (opt.prepare) {
     try {
       prepared.t = std::thread(opt.prepare);
@@ -237,13 +258,18 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     Log::WarnOnce("sdl-pads", std::string("no gamepads: ") + SDL_GetError());
   StartupTrace::Note("gamepads");
   RequestGles3();
-  SDL_Window* win = SDL_CreateWindow("Nimbo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width, opt.height,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // The window comes back as the player left it, unless the command line asked for a size.
+  place = FitWindowState(place, SdlDisplays());
+  SDL_Window* win = SDL_CreateWindow("Nimbo", place.placed ? place.x : SDL_WINDOWPOS_CENTERED,
+                                     place.placed ? place.y : SDL_WINDOWPOS_CENTERED, place.w, place.h,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                         (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!win) {
     std::fprintf(stderr, "nimbo: cannot open a window: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
+  if (LogInput()) LogWindow(win);
   SDL_GLContext ctx = SDL_GL_CreateContext(win);
   if (!ctx) {
     std::fprintf(stderr, "nimbo: cannot create a GLES 3.0 context: %s\n", SDL_GetError());
@@ -267,7 +293,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     StartupTrace::Note("renderer init");
     prepared.Wait();
     StartupTrace::Note("waited for the scene");
-    WindowInput input(win);
+    WindowInput input(win, place);
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
     Uint64 deadline = last;
@@ -317,6 +343,7 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     }
   }
   StopAudioOutput();
+  KeepWindowState(win, place);
   SDL_GL_DeleteContext(ctx);
   SDL_DestroyWindow(win);
   SDL_Quit();

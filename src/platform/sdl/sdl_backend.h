@@ -13,6 +13,9 @@ struct WindowOptions {
   int width = 1280, height = 720;
   InputScript* script = nullptr;
   int64_t frames = -1;  // -1: until the window closes
+  // Open as the last session left the window (size, place, fullscreen), kept in the
+  // preferences store; off when the command line gave a size.
+  bool restoreWindow = true;
   // Work that needs no window (building the scene): it runs on a helper thread while the
   // window, the GL context and the renderer are made, which is most of the wait before the
   // first frame, and is done before the first frame starts. Nothing else runs beside it.

@@ -3,8 +3,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/gl/renderer.h"
 #include "platform/host.h"
@@ -14,11 +16,16 @@
 #include "platform/startup_trace.h"
 #include "platform/time.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_gamepad.h"
 
 namespace {
 Scene* gScene = nullptr;
-GLRenderer* gRenderer = nullptr;
+std::unique_ptr<GLRenderer> gRenderer;
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE gContext = 0;
+bool gContextLost = false;
 double gLast = 0;
+// Under the renderer's idea of a stall (a quarter of a second).
+constexpr double kSlowestFrame = 0.2;
 int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
 double gDpr = 1;
 
@@ -107,15 +114,47 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   auto& h = FrameLoop::hooks();
   if (h.bridge) h.bridge("OnVisibility", e->hidden ? "hidden" : "visible");
+  gLast = 0;  // the time away is no frame's
   if (!e->hidden) WebAudioResume();
   return EM_FALSE;
 }
 
+// The canvas in CSS pixels, the device pixel ratio and the CSS safe-area insets of the page
+// (env(safe-area-inset-*)) as they fall on the canvas: top, right, bottom, left.
+EM_JS(void, nimbo_measure_canvas, (float* out), {
+  var canvas = Module.canvas || document.getElementById("canvas");
+  var probe = Module.nimboInsetProbe;
+  if (!probe) {
+    probe = document.createElement("div");
+    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) env(safe-area-inset-bottom,0px) env(safe-area-inset-left,0px)";
+    document.body.appendChild(probe);
+    Module.nimboInsetProbe = probe;
+  }
+  var r = canvas.getBoundingClientRect();
+  var st = getComputedStyle(probe);
+  var vw = document.documentElement.clientWidth || window.innerWidth;
+  var vh = document.documentElement.clientHeight || window.innerHeight;
+  var t = parseFloat(st.paddingTop) || 0, rt = parseFloat(st.paddingRight) || 0;
+  var b = parseFloat(st.paddingBottom) || 0, l = parseFloat(st.paddingLeft) || 0;
+  var f = out >> 2;
+  HEAPF32[f] = r.width;
+  HEAPF32[f + 1] = r.height;
+  HEAPF32[f + 2] = window.devicePixelRatio || 1;
+  HEAPF32[f + 3] = Math.max(0, t - r.top);
+  HEAPF32[f + 4] = Math.max(0, r.right - (vw - rt));
+  HEAPF32[f + 5] = Math.max(0, r.bottom - (vh - b));
+  HEAPF32[f + 6] = Math.max(0, l - r.left);
+});
+
+// Sizes the drawing buffer to the canvas at the device's pixel density and hands the screen
+// and its safe area to the GUI. Run every frame, so a rotation or a resize lays the screens
+// out again in the very next frame.
 void Resize() {
-  double cssW = 0, cssH = 0;
-  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
-  gDpr = emscripten_get_device_pixel_ratio();
-  int w = static_cast<int>(cssW * gDpr + 0.5), h = static_cast<int>(cssH * gDpr + 0.5);
+  static float m[7];
+  nimbo_measure_canvas(m);
+  gDpr = m[2] > 0 ? m[2] : 1.0;
+  int w = static_cast<int>(m[0] * gDpr + 0.5), h = static_cast<int>(m[1] * gDpr + 0.5);
   if (w < 16) w = 16;
   if (h < 16) h = 16;
   if (w != gWidth || h != gHeight) emscripten_set_canvas_element_size("#canvas", w, h);
@@ -123,43 +162,130 @@ void Resize() {
   gHeight = h;
   Screen::SetSize(w, h);
   Screen::dpiScale = static_cast<float>(gDpr);
+  auto px = [](float css, int limit) {
+    return std::fmin(static_cast<float>(limit), std::fmax(0.0f, std::round(css * static_cast<float>(gDpr))));
+  };
+  float top = px(m[3], h), right = px(m[4], w), bottom = px(m[5], h), left = px(m[6], w);
+  // Origin bottom-left, as the GUI reads it.
+  Screen::safeArea = Rect(left, bottom, std::fmax(0.0f, w - left - right), std::fmax(0.0f, h - top - bottom));
+}
+
+// While the context is lost the game waits where it is: no frame runs, so a run does not go
+// on blind, and the clock starts afresh when the picture is back.
+EM_BOOL OnContextLost(int, const void*, void*) {
+  gContextLost = true;
+  gRenderer->DropGpuResources();
+  std::fprintf(stderr, "nimbo: the WebGL context was lost; waiting for it to come back\n");
+  return EM_TRUE;  // preventDefault: the browser may restore it
+}
+
+// Extensions are per context object state and are gone after a restore; emscripten's GL
+// layer enables its set once, so it is asked to do it again.
+EM_JS(void, nimbo_reenable_gl_extensions, (int handle), {
+  var c = GL.contexts[handle];
+  if (c && GL.initExtensions) {
+    c.initExtensionsDone = false;
+    GL.initExtensions(c);
+  }
+});
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+  emscripten_webgl_make_context_current(gContext);
+  nimbo_reenable_gl_extensions(static_cast<int>(gContext));
+  gRenderer->Init();
+  gContextLost = false;
+  gLast = 0;
+  std::fprintf(stderr, "nimbo: the WebGL context is back\n");
+  return EM_TRUE;
 }
 
 void Frame() {
+  if (gContextLost) {
+    gLast = 0;
+    return;
+  }
   double now = emscripten_get_now();
   double dt = gLast > 0 ? (now - gLast) / 1000.0 : 1.0 / 60.0;
+  // The render scale follows the measured interval. The real stalls of a page (hidden, or
+  // without a context) restart the clock here, so what is left is what frames cost: a very
+  // slow one is reported as slow, never as long enough to pass for a stall, or a weak GPU at
+  // a few frames a second would never be helped.
+  if (gLast > 0) gRenderer->NoteFrameTime(static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame));
   gLast = now;
   Resize();
+  PollWebGamepads();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
   StartupTrace::Note("first frame: game");
   gRenderer->Render(*gScene, gWidth, gHeight);
   StartupTrace::FirstFrameShown();
 }
+
+// "render-scale=S" in the page's address fixes the world's render scale (0 < S <= 1);
+// 0 when it is absent or unreadable, which leaves it adaptive.
+EM_JS(double, nimbo_url_render_scale, (), {
+  var v = parseFloat(new URLSearchParams(location.search).get("render-scale"));
+  return isFinite(v) && v > 0 ? Math.min(v, 1) : 0;
+});
+
+// The page behaves as an app on a phone: it neither scrolls nor zooms, selects no text and
+// opens no menu on a long press, and the first tap asks for fullscreen where the browser
+// allows it (a refusal, or a page that may not, changes nothing).
+EM_JS(void, nimbo_phone_page, (int askFullscreen), {
+  var stop = function(e) { e.preventDefault(); };
+  document.addEventListener("contextmenu", stop);
+  document.addEventListener("selectstart", stop);
+  document.addEventListener("gesturestart", stop);
+  document.addEventListener("dblclick", stop);
+  document.addEventListener("touchmove", function(e) { if (e.cancelable) e.preventDefault(); }, {passive: false});
+  if (!askFullscreen) return;
+  var asked = false;
+  var ask = function() {
+    if (asked) return;
+    asked = true;
+    window.removeEventListener("touchend", ask, true);
+    var el = document.documentElement;
+    var req = el.requestFullscreen || el.webkitRequestFullscreen;
+    var allowed = document.fullscreenEnabled || document.webkitFullscreenEnabled;
+    if (!req || !allowed || document.fullscreenElement || document.webkitFullscreenElement) return;
+    try {
+      var p = req.call(el, {navigationUI: "hide"});
+      if (p && p.catch) p.catch(function() {});
+    } catch (err) {
+    }
+  };
+  window.addEventListener("touchend", ask, true);
+});
 }  // namespace
+
+// For the page's benchmark and tests: the share of the drawing buffer's size the world is
+// drawn at.
+extern "C" EMSCRIPTEN_KEEPALIVE float nimbo_render_scale() { return gRenderer ? gRenderer->renderScale() : 0.0f; }
 
 void RunWeb(Scene& scene) {
   gScene = &scene;
+  gRenderer = std::make_unique<GLRenderer>();
   EmscriptenWebGLContextAttributes attr;
   emscripten_webgl_init_context_attributes(&attr);
   attr.majorVersion = 2;
   attr.minorVersion = 0;
   attr.alpha = EM_FALSE;
-  attr.antialias = EM_TRUE;
+  // The renderer draws the world into a target of its own and smooths the edges there; the
+  // canvas's multisampling would only cost fill under the GUI.
+  attr.antialias = EM_FALSE;
   attr.depth = EM_TRUE;
   attr.preserveDrawingBuffer = EM_FALSE;
   // The canvas takes its size first, so the context's buffers are made once at that size
   // rather than at the default and again at once.
   Resize();
-  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attr);
-  if (ctx <= 0) {
+  gContext = emscripten_webgl_create_context("#canvas", &attr);
+  if (gContext <= 0) {
     std::fprintf(stderr, "nimbo: this browser has no WebGL2\n");
     return;
   }
-  emscripten_webgl_make_context_current(ctx);
+  emscripten_webgl_make_context_current(gContext);
   StartupTrace::Note("webgl context");
-  static GLRenderer renderer;
-  renderer.Init();
-  gRenderer = &renderer;
+  gRenderer->renderScaleOverride = static_cast<float>(nimbo_url_render_scale());
+  gRenderer->Init();
   StartupTrace::Note("renderer init");
 
   const char* win = EMSCRIPTEN_EVENT_TARGET_WINDOW;
@@ -175,6 +301,9 @@ void RunWeb(Scene& scene) {
   emscripten_set_focus_callback(win, nullptr, EM_TRUE, OnFocus);
   emscripten_set_blur_callback(win, nullptr, EM_TRUE, OnFocus);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
+  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, OnContextRestored);
+  nimbo_phone_page(Host::IsMobilePlatform() ? 1 : 0);
   WebAudioStart();
   Resize();
   StartupTrace::Note("events");

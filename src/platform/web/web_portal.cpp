@@ -11,12 +11,12 @@
 EM_JS(int, nimbo_portal_find, (), {
   var host = null;
   try {
-    host = window.nimboHost || null;
+    host = window["nimboHost"] || null;
   } catch (e) {
   }
   if (!host) {
     try {
-      if (window.parent !== window && window.parent.nimboHost) host = window.parent.nimboHost;
+      if (window.parent !== window && window.parent["nimboHost"]) host = window.parent["nimboHost"];
     } catch (e) {
     }
   }
@@ -26,9 +26,9 @@ EM_JS(int, nimbo_portal_find, (), {
   var answer = function(name, arg) {
     return ccall("nimbo_bridge", "number", [ "string", "string" ], [ String(name), arg == null ? "" : String(arg) ]);
   };
-  if (typeof host.connect === "function") {
+  if (typeof host["connect"] === "function") {
     try {
-      host.connect(answer);
+      host["connect"](answer);
     } catch (e) {
       console.warn("nimbo: the host adapter's connect failed: " + e);
     }
@@ -37,7 +37,7 @@ EM_JS(int, nimbo_portal_find, (), {
 });
 
 EM_JS(double, nimbo_portal_number, (const char* key, double fallback), {
-  var w = Module.nimboHost && Module.nimboHost.adWait;
+  var w = Module.nimboHost && Module.nimboHost["adWait"];
   var v = w ? Number(w[UTF8ToString(key)]) : NaN;
   return v > 0 ? v : fallback;
 });

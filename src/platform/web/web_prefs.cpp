@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/host.h"
 #include "platform/prefs.h"
 #include "platform/web/web_backend.h"
 
@@ -38,7 +39,8 @@ class LocalStoragePrefs : public PrefsBackend {
     if (!raw) return m;
     std::string text(raw);
     std::free(raw);
-    ParseStore(text, m);
+    // Loss is never silent: a store that does not read is said once, and play goes on fresh.
+    if (!ParseStore(text, m)) Log::WarnOnce("prefs-damaged", "the saved store in localStorage is damaged; starting from a fresh record");
     return m;
   }
   bool Store(const std::map<std::string, std::string>& all) override { return nimbo_ls_set(SerializeStore(all).c_str()) != 0; }

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The render benchmark beside the build before, as a table: for each case (menu, tutorial run,
+# a run a minute in; "PC" and "Mobile"; 1280x720 and 1920x1080) the two builds run one after
+# the other in the same minute, so a busy machine slows both alike; then the time of each
+# pass of the new frame.
+#   tools/bench-render.sh BEFORE/nimbo_bench AFTER/nimbo_bench
+# Build a "before" benchmark from an older commit with this file's bench/bench_render.cpp
+# copied in (it builds against the renderer before the offscreen target too).
+set -euo pipefail
+before=${1:?the nimbo_bench of the build before}
+after=${2:?the nimbo_bench of this build}
+out=$(mktemp -d)
+export SDL_VIDEODRIVER=offscreen
+for bm in BM_RenderMenu BM_RenderRun BM_RenderLateRun; do
+  for q in 0 1; do
+    for h in 720 1080; do
+      f="^${bm}/${q}/${h}/"
+      "$before" --benchmark_filter="$f" --benchmark_format=json >"$out/before-$bm-$q-$h.json" 2>/dev/null
+      "$after" --benchmark_filter="$f" --benchmark_format=json >"$out/after-$bm-$q-$h.json" 2>/dev/null
+    done
+  done
+done
+for q in 0 1; do
+  for h in 720 1080; do
+    "$after" --benchmark_filter="^BM_RenderPasses/${q}/${h}/" --benchmark_format=json >"$out/passes-$q-$h.json" 2>/dev/null
+  done
+done
+for a in 0/1080/75 0/1080/50 1/1080/75 1/1080/50; do
+  "$after" --benchmark_filter="^BM_RenderScaled/${a}/" --benchmark_format=json >"$out/scaled-${a//\//-}.json" 2>/dev/null
+done
+python3 - "$out" <<'PY'
+import json, os, sys
+d = sys.argv[1]
+def one(path):
+    with open(path) as f:
+        b = json.load(f)["benchmarks"]
+    return b[0] if b else None
+names = {"BM_RenderMenu": "menu", "BM_RenderRun": "tutorial run", "BM_RenderLateRun": "run, a minute in"}
+print("| case | level | size | frame ms before | after | ratio | all threads' CPU ms before | after | ratio | draw calls before | after | main-thread ms before | after | scale |")
+print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+for bm in names:
+    for q in (0, 1):
+        for h in (720, 1080):
+            a = one(f"{d}/before-{bm}-{q}-{h}.json"); b = one(f"{d}/after-{bm}-{q}-{h}.json")
+            if not a or not b: continue
+            size = f"{h * 16 // 9}x{h}"
+            print(f"| {names[bm]} | {'Mobile' if q else 'PC'} | {size} | {a['real_time']:.1f} | {b['real_time']:.1f} | "
+                  f"{b['real_time'] / a['real_time']:.2f} | {a['proc_cpu_ms']:.1f} | {b['proc_cpu_ms']:.1f} | "
+                  f"{b['proc_cpu_ms'] / a['proc_cpu_ms']:.2f} | {a['draw_calls']:.0f} | {b['draw_calls']:.0f} | "
+                  f"{a['cpu_time']:.2f} | {b['cpu_time']:.2f} | {b.get('scale', 1):.2f} |")
+print()
+keys = ["shadow_ms", "opaque_ms", "transparent_ms", "sprite_ms", "bloom_ms", "post_ms", "gui_ms"]
+print("| a minute in, each pass ended by glFinish | " + " | ".join(k[:-3] for k in keys) + " | whole frame |")
+print("|---" * (len(keys) + 2) + "|")
+for q in (0, 1):
+    for h in (720, 1080):
+        p = one(f"{d}/passes-{q}-{h}.json")
+        if not p: continue
+        print(f"| {'Mobile' if q else 'PC'} {h * 16 // 9}x{h} | " + " | ".join(f"{p[k]:.1f}" for k in keys) + f" | {p['real_time']:.1f} |")
+print()
+print("| a minute in at 1920x1080, fixed scale | level | frame ms | all threads' CPU ms | target |")
+print("|---|---|---|---|---|")
+for q in (0, 1):
+    for pc in (75, 50):
+        p = one(f"{d}/scaled-{q}-1080-{pc}.json")
+        if not p: continue
+        print(f"| {pc / 100:.2f} | {'Mobile' if q else 'PC'} | {p['real_time']:.1f} | {p['proc_cpu_ms']:.1f} | {round(1920 * pc / 100)}x{round(1080 * pc / 100)} |")
+PY
+rm -rf "$out"

@@ -1,0 +1,111 @@
+// Frame rates of the browser build in headless Chromium (software GL), before and after, side
+// by side: for each page size it loads every build in turn, lets the menu run, starts a run,
+// and counts frames over the last seconds of each. A figure, not a test: it prints a table.
+//
+//   node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]     e.g. before=../base/build-web after=build-web
+//
+// NIMBO_BENCH_SECONDS sets the length of each measurement (default 3).
+import os from 'node:os';
+import path from 'node:path';
+import * as h from '../test/support.mjs';
+
+const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);
+const builds = process.argv.slice(2).map(a => {
+  const [label, dir] = a.includes('=') ? a.split(/=(.*)/s) : [path.basename(a), a];
+  return { label, dir: path.resolve(dir) };
+});
+if (!builds.length) {
+  console.error('usage: node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]');
+  process.exit(2);
+}
+const pages = [
+  { name: '1280×720, ratio 1', make: b => b.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }) },
+  { name: '1280×720, ratio 2', make: b => b.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 }) },
+  { name: '390×844, ratio 3, phone', make: b => h.phoneContext(b, { width: 390, height: 844, ratio: 3 }) },
+];
+
+// Counts animation frames from the page's start; the game draws once per animation frame.
+const countFrames = () => {
+  window.__frames = 0;
+  const tick = () => { window.__frames++; requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+};
+
+async function fps(cdp) {
+  const f0 = await h.peek(cdp, 'window.__frames'), t0 = Date.now();
+  await h.sleep(seconds * 1000);
+  return (await h.peek(cdp, 'window.__frames') - f0) / ((Date.now() - t0) / 1000);
+}
+
+const scaleOf = cdp => h.peek(cdp, 'Module._nimbo_render_scale ? Module._nimbo_render_scale() : null');
+
+// Waits until the render scale has held for `hold` seconds and `frames` frames (a decision of
+// the scale takes a window of frames, long at a few frames a second), at most `limit` seconds.
+async function settle(cdp, { hold = 3, frames = 75, limit = 40 } = {}) {
+  const end = Date.now() + limit * 1000;
+  const frame = () => h.peek(cdp, 'window.__frames');
+  let last = await scaleOf(cdp), since = Date.now(), sinceFrame = await frame();
+  while (Date.now() < end && (Date.now() - since < hold * 1000 || await frame() - sinceFrame < frames)) {
+    await h.sleep(250);
+    const s = await scaleOf(cdp);
+    if (s !== last) {
+      last = s;
+      since = Date.now();
+      sinceFrame = await frame();
+    }
+  }
+}
+
+async function measure(browser, page, build, server) {
+  const context = await page.make(browser);
+  await context.addInitScript(countFrames);
+  const { cdp } = await h.open(context, `${server.origin}/index.html`);
+  await h.until(cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1', 30000);
+  await h.sleep(1000);
+  await settle(cdp);
+  const menu = await fps(cdp);
+  const menuScale = await scaleOf(cdp);
+  await h.peek(cdp, 'nimboAction("play")');
+  await h.sleep(1000);
+  await settle(cdp);
+  const run = await fps(cdp);
+  const runScale = await scaleOf(cdp);
+  const state = await h.stateOf(cdp);
+  await context.close();
+  return { menu, run, menuScale, runScale, inRun: state === 2 };
+}
+
+// Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
+const load = () => os.loadavg().map(v => v.toFixed(1)).join(' ');
+const loadBefore = load();
+const servers = await Promise.all(builds.map(b => h.serve(b.dir)));
+const browser = await h.launch();
+const rows = [];
+try {
+  for (const page of pages) {
+    for (let i = 0; i < builds.length; i++) {
+      const r = await measure(browser, page, builds[i], servers[i]);
+      rows.push({ page: page.name, build: builds[i].label, ...r });
+      console.error(`${page.name} ${builds[i].label}: menu ${r.menu.toFixed(1)} fps, run ${r.run.toFixed(1)} fps, scale ${r.runScale ?? '—'}`);
+    }
+  }
+} finally {
+  await browser.close();
+  servers.forEach(s => s.close());
+}
+
+const sc = v => (v == null ? '1 (fixed)' : v.toFixed(2));
+console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
+console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) |`);
+console.log('|---|---|---|---|---|');
+for (const r of rows) {
+  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)}${r.inRun ? '' : ' (run ended)'} | ${sc(r.menuScale)}; ${sc(r.runScale)} |`);
+}
+if (builds.length === 2) {
+  console.log(`\n| page | run fps, ${builds[1].label} / ${builds[0].label} |`);
+  console.log('|---|---|');
+  for (const p of pages) {
+    const [a, b] = rows.filter(r => r.page === p.name);
+    console.log(`| ${p.name} | ${(b.run / a.run).toFixed(2)} |`);
+  }
+}
