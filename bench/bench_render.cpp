@@ -85,7 +85,7 @@ double ProcessCpuMs() {
 
 enum class Moment { Menu, Tutorial, LateRun };
 
-void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, float scale = 1.0f) {
+void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, float scale = 1.0f, int msaa = -1) {
   const bool run = moment != Moment::Menu;
   // Argument 1: the "Mobile" quality level (no shadow map), as a phone would pick.
   Host::SetMobile(state.range(0) != 0);
@@ -101,7 +101,13 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, f
 #ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
     renderer.renderScaleOverride = scale;
     renderer.timePasses = passes;
+    if (msaa >= 0) {
+      // The antialiasing by multisampling instead of the post filter, for the comparison.
+      renderer.msaaSamples = msaa;
+      renderer.antialias = msaa == 0;
+    }
 #endif
+    (void)msaa;
     (void)passes;
     (void)scale;
     renderer.Init();
@@ -168,6 +174,11 @@ void BM_RenderMenu(benchmark::State& state) { RenderFrames(state, Moment::Menu);
 void BM_RenderRun(benchmark::State& state) { RenderFrames(state, Moment::Tutorial); }
 void BM_RenderLateRun(benchmark::State& state) { RenderFrames(state, Moment::LateRun); }
 void BM_RenderPasses(benchmark::State& state) { RenderFrames(state, Moment::LateRun, true); }
+// The antialiasing's cost: the post filter (FXAA, argument 2 = 0) against 4x multisampling
+// of the 3D target with the filter off (argument 2 = 4), "PC" level, a run a minute in.
+void BM_RenderAntialias(benchmark::State& state) {
+  RenderFrames(state, Moment::LateRun, false, 1.0f, static_cast<int>(state.range(2)));
+}
 // What the adaptive scale buys: a run a minute in at a fixed scale (argument 2, in percent).
 void BM_RenderScaled(benchmark::State& state) {
   RenderFrames(state, Moment::LateRun, false, static_cast<float>(state.range(2)) / 100.0f);
@@ -184,6 +195,13 @@ BENCHMARK(BM_RenderMenu)->Unit(benchmark::kMillisecond)->Iterations(120)->Apply(
 BENCHMARK(BM_RenderRun)->Unit(benchmark::kMillisecond)->Iterations(180)->Apply(Sizes);
 BENCHMARK(BM_RenderLateRun)->Unit(benchmark::kMillisecond)->Iterations(300)->Apply(Sizes);
 BENCHMARK(BM_RenderPasses)->Unit(benchmark::kMillisecond)->Iterations(120)->Apply(Sizes);
+BENCHMARK(BM_RenderAntialias)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(120)
+    ->Args({0, 720, 0})
+    ->Args({0, 720, 4})
+    ->Args({0, 1080, 0})
+    ->Args({0, 1080, 4});
 BENCHMARK(BM_RenderScaled)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(120)

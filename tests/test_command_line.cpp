@@ -1,6 +1,8 @@
 // The command line refuses what it cannot take whole, and says why.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +14,9 @@ struct Outcome {
   std::string err;
 };
 
-Outcome RunNimbo(const std::string& args) {
-  std::string cmd = std::string(NIMBO_BINARY) + " " + args + " 2>&1 >/dev/null";
+// `as`: a prefix that runs the binary as someone else.
+Outcome RunNimbo(const std::string& args, const std::string& as = "") {
+  std::string cmd = as + std::string(NIMBO_BINARY) + " " + args + " 2>&1 >/dev/null";
   Outcome o{-1, ""};
   std::FILE* p = popen(cmd.c_str(), "r");
   if (!p) return o;
@@ -88,4 +91,46 @@ TEST(CommandLine, DamagedFontDirReachesTheMenu) {
     EXPECT_NE(o.err.find("\"state\":\"Menu\""), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("cannot read the font"), std::string::npos) << o.err;
   }
+}
+
+// A save the player cannot read (here: root's file, mode 000, and the game run as nobody) may
+// hold newer progress than its backup: it is left exactly as it is, and nothing is written.
+TEST(CommandLine, UnreadableSaveIsNeverReplaced) {
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and setpriv";
+  char tmpl[] = "/tmp/nimbo-eacces-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string mainText = R"({"orvane_save":"{\"best\":9999,\"runs\":50,\"tutorialDone\":true}"})";
+  const std::string backup = R"({"orvane_save":"{\"best\":4242,\"runs\":17,\"tutorialDone\":true}"})";
+  auto put = [](const std::string& path, const std::string& text, mode_t mode) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    ::chmod(path.c_str(), mode);
+  };
+  ::chmod(dir.c_str(), 0777);
+  put(dir + "/prefs.json", mainText, 0);
+  put(dir + "/prefs.json.bak", backup, 0644);
+  put(dir + "/play.txt", "0 game play\n", 0644);
+  Outcome o = RunNimbo("--headless --frames 1500 --input " + dir + "/play.txt --data-dir " + dir, "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_NE(o.err.find("(Permission denied); it is left as it is and nothing is saved this session; playing on from its backup"),
+            std::string::npos)
+      << o.err;
+  ::chmod((dir + "/prefs.json").c_str(), 0644);
+  auto read = [](const std::string& path) {
+    std::string s;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[256];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      std::fclose(f);
+    }
+    return s;
+  };
+  EXPECT_EQ(read(dir + "/prefs.json"), mainText);
+  EXPECT_EQ(read(dir + "/prefs.json.bak"), backup);
+  struct stat st {};
+  EXPECT_NE(::stat((dir + "/prefs.json.tmp").c_str(), &st), 0);
 }

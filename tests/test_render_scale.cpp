@@ -45,6 +45,12 @@ TEST(RenderScale, TheSceneIsScaledUpAndTheGuiStaysSharp) {
   EXPECT_EQ(full.targetWidth, 128);
   EXPECT_EQ(SoftSteps(st, 48, 40, 100), 0) << "at full scale and without antialiasing an edge is one step";
 
+  // Multisampling, when asked for, softens the same edge at full scale.
+  st.renderer->msaaSamples = 4;
+  st.Render();
+  EXPECT_GE(SoftSteps(st, 48, 40, 100), 1) << "a multisampled edge has steps between";
+  st.renderer->msaaSamples = 0;
+
   st.renderer->renderScaleOverride = 0.5f;
   EXPECT_FLOAT_EQ(st.renderer->renderScale(), 0.5f);
   const RenderStats& half = st.Render();

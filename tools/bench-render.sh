@@ -25,6 +25,9 @@ for q in 0 1; do
     "$after" --benchmark_filter="^BM_RenderPasses/${q}/${h}/" --benchmark_format=json >"$out/passes-$q-$h.json" 2>/dev/null
   done
 done
+for a in 0/720/0 0/720/4 0/1080/0 0/1080/4; do
+  "$after" --benchmark_filter="^BM_RenderAntialias/${a}/" --benchmark_format=json >"$out/aa-${a//\//-}.json" 2>/dev/null
+done
 for a in 0/1080/75 0/1080/50 1/1080/75 1/1080/50; do
   "$after" --benchmark_filter="^BM_RenderScaled/${a}/" --benchmark_format=json >"$out/scaled-${a//\//-}.json" 2>/dev/null
 done
@@ -57,6 +60,14 @@ for q in (0, 1):
         p = one(f"{d}/passes-{q}-{h}.json")
         if not p: continue
         print(f"| {'Mobile' if q else 'PC'} {h * 16 // 9}x{h} | " + " | ".join(f"{p[k]:.1f}" for k in keys) + f" | {p['real_time']:.1f} |")
+print()
+print("| antialiasing, \"PC\", a minute in | size | frame ms | all threads' CPU ms |")
+print("|---|---|---|---|")
+for h in (720, 1080):
+    for ms in (0, 4):
+        p = one(f"{d}/aa-0-{h}-{ms}.json")
+        if not p: continue
+        print(f"| {'FXAA (post filter)' if ms == 0 else '4x multisampling, no filter'} | {h * 16 // 9}x{h} | {p['real_time']:.1f} | {p['proc_cpu_ms']:.1f} |")
 print()
 print("| a minute in at 1920x1080, fixed scale | level | frame ms | all threads' CPU ms | target |")
 print("|---|---|---|---|---|")

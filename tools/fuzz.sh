@@ -48,4 +48,5 @@ for i in "${!targets[@]}"; do
     printf '%-14s %8s %12s %10s %8s  %s\n' "$t" "$secs" "$runs" "$((runs / (secs > 0 ? secs : 1)))" "$units" "$result"
   fi
 done
+if [ $failed = 0 ]; then echo "fuzz: nothing found"; else echo "fuzz: a target found something"; fi
 exit $failed

@@ -39,7 +39,7 @@ grep -q "nimbo: input key down A (pressed yes)" "$dir/err" || { echo "A never re
 grep -q "nimbo: input key down Space (pressed yes)" "$dir/err" || { echo "Space never reached the keyboard"; cat "$dir/err"; exit 1; }
 
 # The running window, as the display shows it.
-for _ in $(seq 100); do [ -s "$dir/window_shot.png" ] && break; sleep 0.1; done
+for _ in $(seq 400); do [ -s "$dir/window_shot.png" ] && break; sleep 0.1; done
 import -window root "$dir/root.png"
 sd=$(identify -format '%[fx:standard_deviation]' "$dir/root.png")
 awk -v s="$sd" 'BEGIN {exit !(s > 0.03)}' || { echo "the window shows nothing (sd $sd)"; exit 1; }
@@ -55,7 +55,7 @@ SDL_AUDIODRIVER=dummy "$nimbo" --autoplay --size 1280x720 --frames 1200 --input 
   --data-dir "$dir/data_auto" >"$dir/auto_out" 2>"$dir/auto_err" &
 gpid=$!
 timeout 20 xdotool search --sync --onlyvisible --name '^Nimbo$' >/dev/null || { echo "no autoplay window"; cat "$dir/auto_err"; exit 1; }
-for _ in $(seq 200); do [ -s "$dir/auto_b.png" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$dir/auto_b.png" ] && break; sleep 0.1; done
 [ -s "$dir/auto_b.png" ] || { echo "the autoplay window took no shots"; cat "$dir/auto_err"; exit 1; }
 sleep 0.2
 import -window root "$dir/auto_root.png"

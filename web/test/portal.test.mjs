@@ -67,18 +67,19 @@ const markers = (requests) => requests.filter(r => /^(gameplay|show|save)/.test(
 
 test('answers after a delay: the loading text until both arrive, then ready once', async (t) => {
   const g = await open({ delay: 1200, lang: 'ru' }, t);
-  // Asked for the language: loading until it comes, then until the save comes.
   await waitFor(g.page, () => window.portal.requests().includes('init'));
-  assert.equal(await g.state(), State.Loading);
   await g.shot('loading');
-  await waitFor(g.page, () => window.portal.log.some(e => e.name === 'OnSdkReady'));
-  assert.equal(await g.state(), State.Loading);
   await g.waitState(State.Menu, 10000);
   await g.page.waitForTimeout(500);
   await g.shot('menu-ru-after-delay');
   const log = await g.log();
   const at = (kind, name) => log.find(e => e.kind === kind && e.name === name)?.t;
   assert.deepEqual((await g.requests()), ['connect', 'init', 'load', 'gameReady']);
+  // Loading until the language came, and still until the save came (the portal notes the
+  // game's state as each answer arrives).
+  assert.deepEqual(log.filter(e => e.kind === 'answer').map(e => [e.name, e.state]),
+    [['OnSdkReady', State.Loading], ['OnDataLoaded', State.Loading]]);
+  assert.equal(log.find(e => e.name === 'gameReady').state, State.Menu);
   // Each request waited for the answer before it.
   assert.ok(at('answer', 'OnSdkReady') - at('request', 'init') >= 1150);
   assert.ok(at('request', 'load') >= at('answer', 'OnSdkReady'));
@@ -90,7 +91,7 @@ test('answers after a delay: the loading text until both arrive, then ready once
 });
 
 test('an interstitial opens, stays, closes: the game waits paused and silent, then plays on', async (t) => {
-  const g = await open({ save: noTutorial, ad: 1500 }, t);
+  const g = await open({ save: noTutorial, ad: 2500 }, t);
   await g.waitState(State.Menu);
   await g.wake();
   await g.runToGameOver();
@@ -115,7 +116,7 @@ test('an interstitial opens, stays, closes: the game waits paused and silent, th
 });
 
 test("the portal's own advertisement pauses the run and mutes it; its close brings the sound back, the run stays paused", async (t) => {
-  const g = await open({ save: noTutorial, ad: 1200 }, t);
+  const g = await open({ save: noTutorial, ad: 2500 }, t);
   await g.waitState(State.Menu);
   await g.wake();
   await g.action('play');

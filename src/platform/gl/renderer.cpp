@@ -102,7 +102,8 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     return;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
+  const GLuint ms = EnsureMultisample(sw, sh, owner->msaaSamples);
+  glBindFramebuffer(GL_FRAMEBUFFER, ms ? ms : g.scene.fbo);
   glViewport(0, 0, sw, sh);
   glDepthMask(GL_TRUE);
   auto enc = [](float v) { return std::sqrt(std::clamp(v, 0.0f, 2.0f) * 0.5f); };
@@ -123,6 +124,13 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     lap(stats.transparentMs);
     TextAndParticles();
     lap(stats.spriteMs);
+  }
+  if (ms) {
+    // Resolve the samples into the scene target, which the post-processing reads.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ms);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scene.fbo);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
   }
 
   // 6-7. The post-processing, into the bound framebuffer at its full size.

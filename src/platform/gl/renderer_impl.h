@@ -98,6 +98,8 @@ struct GLRenderer::Impl {
     int shadowSize = 0;
 
     Target scene;               // the 3D passes, at the render scale
+    GLuint msFbo = 0, msColor = 0, msDepth = 0;  // the same multisampled, when asked for
+    int msWidth = 0, msHeight = 0, msSamples = 0;
     Target resolved;            // the graded picture at the render scale, when it is below 1
     Target bloom[1], bloomTmp[1];  // the glow, at a quarter ("PC") or an eighth of the scene
   };
@@ -162,6 +164,8 @@ struct GLRenderer::Impl {
   // targets.cpp
   bool EnsureTarget(Target& t, int width, int height, bool depth, bool linear);
   void DeleteTarget(Target& t);
+  // The multisampled twin of the scene target; 0 when multisampling is off or unavailable.
+  GLuint EnsureMultisample(int width, int height, int samples);
 
   // collect.cpp
   void Collect(const Node* n, const Mat4& parent);

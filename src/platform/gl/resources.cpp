@@ -273,6 +273,9 @@ void GLRenderer::Impl::Destroy() {
   if (g.shadowTex) glDeleteTextures(1, &g.shadowTex);
   if (g.shadowFbo) glDeleteFramebuffers(1, &g.shadowFbo);
   DeleteTarget(g.scene);
+  if (g.msFbo) glDeleteFramebuffers(1, &g.msFbo);
+  GLuint ms[] = {g.msColor, g.msDepth};
+  glDeleteRenderbuffers(2, ms);
   DeleteTarget(g.resolved);
   for (Target& t : g.bloom) DeleteTarget(t);
   for (Target& t : g.bloomTmp) DeleteTarget(t);

@@ -357,8 +357,7 @@ vec3 Filmic(vec3 x) {
   float m = max(x.r, max(x.g, x.b));
   float over = max(m - k, 0.0);
   float fm = min(m, k) + (1.0 - k) * over / (over + (1.0 - k));
-  vec3 y = x * (fm / max(m, 0.0001));
-  return mix(y, vec3(fm), 0.6 * smoothstep(1.1, 2.0, m));
+  return mix(x * (fm / max(m, 0.0001)), vec3(fm), clamp(0.7 * m - 0.77, 0.0, 0.6));
 }
 
 void main() {
@@ -371,27 +370,19 @@ void main() {
   vec3 c = Decode(e);
   c += Decode(texture(uBloom, vUV).rgb) * uBloomGain;
   c = Filmic(c * uExposure);
-  // A gentle S for contrast: deeper shadows under the bloom's haze.
-  c = mix(c, c * c * (3.0 - 2.0 * c), 0.25);
-  // The night grade: a touch more colour, deep blue in the shadows, warm in the highlights,
-  // and the corners a little darker. Plain polynomials: on a software rasteriser every
-  // instruction of a full-screen pass counts.
+  // The night grade, in as few instructions as a full-screen pass on a software rasteriser
+  // can afford: a touch more colour and contrast, a deep-blue lift in the shadows.
   float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
-  c = mix(vec3(l), c, 1.12);
-  float dark = clamp(1.0 - 3.0 * l, 0.0, 1.0);
-  float bright = clamp(2.0 * l - 0.9, 0.0, 1.0);
-  c = c * (vec3(1.0) + vec3(0.04, 0.0, -0.06) * bright) + vec3(0.004, 0.008, 0.022) * dark;
+  c = mix(vec3(l), c, 1.12) * (0.94 + 0.1 * l) + vec3(0.004, 0.008, 0.022) * max(1.0 - 3.0 * l, 0.0);
+  // Darker corners, and the post volume's flash: a tint that is stronger toward the edges.
   vec2 q = vPos * uAspect;
-  float r2 = clamp(dot(q, q) * uAspectInv2, 0.0, 1.0);  // 0 at the centre, 1 in a corner
-  float corner = clamp(r2 * 1.6 - 0.6, 0.0, 1.0);
-  c *= 1.0 - 0.22 * corner;
-  // The post volume's flash: a tint that is stronger toward the edges.
-  float edge = smoothstep(0.25, 1.0, sqrt(r2));
+  float r2 = min(dot(q, q) * uAspectInv2, 1.0);  // 0 at the centre, 1 in a corner
+  c *= 1.0 - 0.22 * clamp(r2 * 1.6 - 0.6, 0.0, 1.0);
+  float edge = clamp(r2 * 1.9 - 0.5, 0.0, 1.0);
   float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
   c = mix(c, uTint.rgb, a);
   // Half a step of noise breaks the bands of the slow gradients.
-  float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-  c += (n - 0.5) / 255.0;
+  c += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
   oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";

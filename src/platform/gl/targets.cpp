@@ -35,6 +35,33 @@ bool GLRenderer::Impl::EnsureTarget(Target& t, int width, int height, bool depth
   return true;
 }
 
+GLuint GLRenderer::Impl::EnsureMultisample(int width, int height, int samples) {
+  if (samples <= 0) return 0;
+  if (g.msFbo && g.msWidth == width && g.msHeight == height && g.msSamples == samples) return g.msFbo;
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  samples = std::min(samples, static_cast<int>(most));
+  if (samples <= 0) return 0;
+  if (!g.msFbo) glGenFramebuffers(1, &g.msFbo);
+  if (!g.msColor) glGenRenderbuffers(1, &g.msColor);
+  if (!g.msDepth) glGenRenderbuffers(1, &g.msDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.msColor);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, g.msDepth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.msColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.msDepth);
+  g.msWidth = width;
+  g.msHeight = height;
+  g.msSamples = samples;
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::WarnOnce("gl-msaa", "the multisampled target is incomplete; drawing without");
+    return 0;
+  }
+  return g.msFbo;
+}
+
 void GLRenderer::Impl::DeleteTarget(Target& t) {
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.color) glDeleteTextures(1, &t.color);
