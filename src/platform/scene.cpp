@@ -143,17 +143,23 @@ void Scene::Frame() {
     for (Node* n : doomed) Destroy(n);
   }
   RunStarts();
-  for (size_t i = 0; i < comps_.size(); ++i)
-    if (comps_[i]->started_ && comps_[i]->IsActiveAndEnabled()) comps_[i]->Update();
+  for (size_t i = 0; i < comps_.size(); ++i) {
+    Component* c = comps_[i];
+    if (!(c->hollow_ & Component::kNoUpdate) && c->started_ && c->IsActiveAndEnabled()) c->Update();
+  }
   Physics::Step(*this);
-  for (size_t i = 0; i < comps_.size(); ++i)
-    if (comps_[i]->started_ && comps_[i]->IsActiveAndEnabled()) comps_[i]->LateUpdate();
+  for (size_t i = 0; i < comps_.size(); ++i) {
+    Component* c = comps_[i];
+    if (!(c->hollow_ & Component::kNoLateUpdate) && c->started_ && c->IsActiveAndEnabled()) c->LateUpdate();
+  }
 }
 
 void Scene::GUI() {
   current_ = this;
-  for (size_t i = 0; i < comps_.size(); ++i)
-    if (comps_[i]->started_ && comps_[i]->IsActiveAndEnabled()) comps_[i]->OnGUI();
+  for (size_t i = 0; i < comps_.size(); ++i) {
+    Component* c = comps_[i];
+    if (!(c->hollow_ & Component::kNoGui) && c->started_ && c->IsActiveAndEnabled()) c->OnGUI();
+  }
 }
 
 void Scene::SendFocus(bool focused) {

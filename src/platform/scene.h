@@ -3,6 +3,7 @@
 // runs the components' hooks in a fixed order each frame:
 //   Start (once, before a component's first frame), Update, physics overlaps, LateUpdate, OnGUI.
 // Awake runs when a component is added. Components are updated in the order they were added.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -22,12 +23,15 @@ class Component {
   bool IsActiveAndEnabled() const;
   bool enabled = true;
 
-  // Hooks. Each is called by the scene; the default does nothing.
+  // Hooks. Each is called by the scene; the default does nothing. The defaults of the three
+  // per-frame hooks also note that they are the defaults, so the scene stops calling them: most
+  // components (renderers, volumes, markers) have no per-frame work, and a street holds
+  // hundreds of them.
   virtual void Awake() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void OnGUI() {}
+  virtual void Update() { hollow_ |= kNoUpdate; }
+  virtual void LateUpdate() { hollow_ |= kNoLateUpdate; }
+  virtual void OnGUI() { hollow_ |= kNoGui; }
   virtual void OnTriggerEnter(Collider* /*other*/) {}
   virtual void OnDestroy() {}
   virtual void OnApplicationFocus(bool /*focused*/) {}
@@ -36,9 +40,11 @@ class Component {
  private:
   friend class Node;
   friend class Scene;
+  static constexpr uint8_t kNoUpdate = 1, kNoLateUpdate = 2, kNoGui = 4;
   Node* node_ = nullptr;
   bool started_ = false;
   bool destroyed_ = false;
+  uint8_t hollow_ = 0;  // the per-frame hooks this component does not override
 };
 
 class Node {
