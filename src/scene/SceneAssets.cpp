@@ -660,9 +660,6 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", catRim);
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
-  // A cool rim of moonlight around the cat's silhouette: from behind, at speed, it reads
-  // against the grey street and the warm windows at once.
-  for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", Color(0.5f, 0.72f, 1.0f, 0.85f));
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }

@@ -44,8 +44,8 @@ struct GLRenderer::Impl {
   };
   struct MeshProgram {
     GLuint id = 0;
-    GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, lightDir, lightColor, ambient, fogColor,
-        fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
+    GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, edgePx, lightDir, lightColor, ambient,
+        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
   };
   struct SpriteProgram {
     GLuint id = 0;
