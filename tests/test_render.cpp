@@ -352,3 +352,28 @@ TEST(RenderFade, WhatLooksLargeBetweenTheLensAndTheSubjectGoesAndGroupsGoAsOne) 
   st.Render();
   EXPECT_GT(st.Lit(), 64 * 48 / 20);
 }
+
+TEST(RenderRim, ARimLitBoxIsDrawnRoundByALineEvenFaceOn) {
+  RenderStage st(64, 64);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);
+  st.renderer->bloomStrength = 0.0f;
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  Material* fur = st.Flat({0.8f, 0.45f, 0.15f}, false);
+  st.Show(cube, fur, {0, 0, 4}, Vec3(2.0f));
+  auto brightness = [&](int x, int y) {
+    Rgba p = st.At(x, y);
+    return p.r + p.g + p.b;
+  };
+  st.Render();
+  int left = 0;  // the face's first column on the middle row
+  while (left < 32 && brightness(left, 32) < 40) ++left;
+  ASSERT_GT(left, 4);
+  const int plainEdge = brightness(left, 32), plainMiddle = brightness(32, 32);
+  EXPECT_NEAR(plainEdge, plainMiddle, 12) << "without a rim the face is even";
+  fur->SetColor("_RimColor", Color(0.55f, 0.78f, 1.0f, 1.0f));
+  st.Render();
+  EXPECT_GT(brightness(left, 32), plainEdge + 60) << "along the edge, facing the lens square on";
+  EXPECT_NEAR(brightness(32, 32), plainMiddle, 12) << "the middle of the face stays as it was";
+  EXPECT_GT(st.At(left, 32).b, st.At(32, 32).b + 15) << "in the rim's cool colour";
+}
