@@ -1,6 +1,8 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "platform/physics.h"
 
@@ -27,15 +29,37 @@ Node* Node::FindChild(const std::string& childName) const {
   return nullptr;
 }
 
-Mat4 Node::WorldMatrix() const {
-  Mat4 m = LocalMatrix();
-  for (const Node* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-  return m;
+namespace {
+std::atomic<uint64_t> gNextStamp{1};
+
+bool SamePlacement(const Vec3& p, const Quat& r, const Vec3& s, const Vec3& p0, const Quat& r0, const Vec3& s0) {
+  // Bit for bit: -0 against 0 or a NaN just makes the matrices again.
+  return std::memcmp(&p, &p0, sizeof p) == 0 && std::memcmp(&r, &r0, sizeof r) == 0 && std::memcmp(&s, &s0, sizeof s) == 0;
+}
+}  // namespace
+
+void Node::Refresh() const {
+  if (parent_) parent_->Refresh();
+  bool localChanged = stamp_ == 0 || !SamePlacement(localPosition, localRotation, localScale, made_.position, made_.rotation, made_.scale);
+  if (localChanged) {
+    made_ = {localPosition, localRotation, localScale};
+    local_ = TRS(localPosition, localRotation, localScale);
+  }
+  const uint64_t parentStamp = parent_ ? parent_->stamp_ : 0;
+  if (!localChanged && parentStamp == parentStamp_) return;
+  // The product is taken from this node outwards, as it always was, so that a kept matrix and
+  // a fresh one agree to the last bit (and seeded runs replay exactly).
+  Mat4 m = local_;
+  for (const Node* p = parent_; p; p = p->parent_) m = p->local_ * m;
+  world_ = m;
+  parentStamp_ = parentStamp;
+  stamp_ = gNextStamp.fetch_add(1, std::memory_order_relaxed);
 }
 
 Vec3 Node::Position() const {
   if (!parent_) return localPosition;
-  return TransformPoint(parent_->WorldMatrix(), localPosition);
+  parent_->Refresh();
+  return TransformPoint(parent_->world_, localPosition);
 }
 
 void Node::SetPosition(const Vec3& world) {
@@ -43,7 +67,8 @@ void Node::SetPosition(const Vec3& world) {
     localPosition = world;
     return;
   }
-  localPosition = TransformPoint(glm::inverse(parent_->WorldMatrix()), world);
+  parent_->Refresh();
+  localPosition = TransformPoint(glm::inverse(parent_->world_), world);
 }
 
 Quat Node::Rotation() const {

@@ -69,9 +69,17 @@ class Node {
   Quat localRotation{1, 0, 0, 0};
   Vec3 localScale{1.0f};
 
-  // World placement, computed through the parents.
-  Mat4 LocalMatrix() const { return TRS(localPosition, localRotation, localScale); }
-  Mat4 WorldMatrix() const;
+  // World placement, computed through the parents. The matrices are kept between calls and
+  // made again only when a local placement on the way to the root has changed since, so they
+  // are the very values a fresh computation gives.
+  Mat4 LocalMatrix() const {
+    Refresh();
+    return local_;
+  }
+  Mat4 WorldMatrix() const {
+    Refresh();
+    return world_;
+  }
   Vec3 Position() const;
   void SetPosition(const Vec3& world);
   Quat Rotation() const;
@@ -114,6 +122,22 @@ class Node {
  private:
   friend class Scene;
   void Attach(std::unique_ptr<Component> c);
+  // Brings local_ and world_ up to date with the placements of this node and its ancestors.
+  void Refresh() const;
+  // The local placement the kept matrices were made from; the fields are public, so a change
+  // is found by comparing with it rather than announced.
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  mutable Placement made_{Vec3(0.0f), Quat(1, 0, 0, 0), Vec3(1.0f)};
+  mutable Mat4 local_{1.0f};
+  mutable Mat4 world_{1.0f};
+  // world_ was made with the parent's world matrix of stamp parentStamp_; stamp_ changes
+  // whenever world_ is made again (0: never made).
+  mutable uint64_t stamp_ = 0;
+  mutable uint64_t parentStamp_ = 0;
   Scene* scene_ = nullptr;
   Node* parent_ = nullptr;
   bool active_ = true;
