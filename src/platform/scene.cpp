@@ -122,7 +122,13 @@ static Node* FindIn(Node* n, const std::string& name) {
 
 Node* Scene::Find(const std::string& name) const { return FindIn(root_.get(), name); }
 
-void Scene::Register(Component* c) { comps_.push_back(c); }
+void Scene::Register(Component* c) {
+  comps_.push_back(c);
+  pending_.push_back(c);
+  updates_.push_back(c);
+  lateUpdates_.push_back(c);
+  guis_.push_back(c);
+}
 
 void Scene::Unregister(Node* n) {
   for (auto& c : n->components_) {
@@ -130,7 +136,7 @@ void Scene::Unregister(Node* n) {
       c->destroyed_ = true;
       c->OnDestroy();
     }
-    std::erase(comps_, c.get());
+    for (auto* list : {&comps_, &pending_, &updates_, &lateUpdates_, &guis_}) std::erase(*list, c.get());
   }
   for (auto* child : n->childPtrs_) Unregister(child);
 }
@@ -151,13 +157,16 @@ void Scene::DestroyLater(Node* n) {
 
 void Scene::RunStarts() {
   // Indexing, not iterators: a Start may add components.
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
+  bool started = false;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    Component* c = pending_[i];
     if (!c->started_ && c->IsActiveAndEnabled()) {
       c->started_ = true;
+      started = true;
       c->Start();
     }
   }
+  if (started) std::erase_if(pending_, [](const Component* c) { return c->started_; });
 }
 
 void Scene::Frame() {
@@ -168,23 +177,38 @@ void Scene::Frame() {
     for (Node* n : doomed) Destroy(n);
   }
   RunStarts();
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!(c->hollow_ & Component::kNoUpdate) && c->started_ && c->IsActiveAndEnabled()) c->Update();
+  bool hollow = false;
+  for (size_t i = 0; i < updates_.size(); ++i) {
+    Component* c = updates_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) {
+      c->Update();
+      hollow |= (c->hollow_ & Component::kNoUpdate) != 0;
+    }
   }
+  if (hollow) std::erase_if(updates_, [](const Component* c) { return (c->hollow_ & Component::kNoUpdate) != 0; });
   Physics::Step(*this);
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!(c->hollow_ & Component::kNoLateUpdate) && c->started_ && c->IsActiveAndEnabled()) c->LateUpdate();
+  hollow = false;
+  for (size_t i = 0; i < lateUpdates_.size(); ++i) {
+    Component* c = lateUpdates_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) {
+      c->LateUpdate();
+      hollow |= (c->hollow_ & Component::kNoLateUpdate) != 0;
+    }
   }
+  if (hollow) std::erase_if(lateUpdates_, [](const Component* c) { return (c->hollow_ & Component::kNoLateUpdate) != 0; });
 }
 
 void Scene::GUI() {
   current_ = this;
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!(c->hollow_ & Component::kNoGui) && c->started_ && c->IsActiveAndEnabled()) c->OnGUI();
+  bool hollow = false;
+  for (size_t i = 0; i < guis_.size(); ++i) {
+    Component* c = guis_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) {
+      c->OnGUI();
+      hollow |= (c->hollow_ & Component::kNoGui) != 0;
+    }
   }
+  if (hollow) std::erase_if(guis_, [](const Component* c) { return (c->hollow_ & Component::kNoGui) != 0; });
 }
 
 void Scene::SendFocus(bool focused) {

@@ -179,7 +179,12 @@ class Scene {
   void Unregister(Node* n);
   void RunStarts();
   std::unique_ptr<Node> root_;
+  // Every live component, in the order it was added; and the same order thinned to those that
+  // have not started yet and to those whose per-frame hooks are not yet known to be empty, so
+  // a frame walks past no pooled object that sleeps and no marker that has nothing to do.
   std::vector<Component*> comps_;
+  std::vector<Component*> pending_;
+  std::vector<Component*> updates_, lateUpdates_, guis_;
   std::vector<Node*> doomed_;
   static Scene* current_;
 };
