@@ -82,6 +82,11 @@ void Node::SetRotation(const Quat& world) {
   localRotation = glm::normalize(glm::inverse(parentRot) * world);
 }
 
+void Node::SetActive(bool on) {
+  if (on && !active_ && scene_) ++scene_->activations_;
+  active_ = on;
+}
+
 bool Node::ActiveInHierarchy() const {
   for (const Node* n = this; n; n = n->parent_)
     if (!n->active_) return false;
@@ -156,17 +161,27 @@ void Scene::DestroyLater(Node* n) {
 }
 
 void Scene::RunStarts() {
+  // A component waiting for its node (or an ancestor) to be activated cannot start before one
+  // is: pooled objects sleep in pending_ by the hundred.
+  if (pendingDisabled_ == 0 && pending_.size() == pendingSeen_ && activations_ == activationsSeen_) return;
+  activationsSeen_ = activations_;
   // Indexing, not iterators: a Start may add components.
   bool started = false;
+  size_t disabled = 0;
   for (size_t i = 0; i < pending_.size(); ++i) {
     Component* c = pending_[i];
-    if (!c->started_ && c->IsActiveAndEnabled()) {
+    if (c->started_) continue;
+    if (c->IsActiveAndEnabled()) {
       c->started_ = true;
       started = true;
       c->Start();
+    } else if (!c->enabled || c->destroyed_) {
+      ++disabled;
     }
   }
   if (started) std::erase_if(pending_, [](const Component* c) { return c->started_; });
+  pendingDisabled_ = disabled;
+  pendingSeen_ = pending_.size();
 }
 
 void Scene::Frame() {

@@ -89,7 +89,7 @@ class Node {
   // Activation.
   bool activeSelf() const { return active_; }
   bool ActiveInHierarchy() const;
-  void SetActive(bool on) { active_ = on; }
+  void SetActive(bool on);
 
   // Components.
   template <typename T, typename... Args>
@@ -184,6 +184,11 @@ class Scene {
   // a frame walks past no pooled object that sleeps and no marker that has nothing to do.
   std::vector<Component*> comps_;
   std::vector<Component*> pending_;
+  // What the last look at pending_ left: how many it held, how many waited on their own
+  // `enabled` flag (a field, so it is looked at every frame), and the node activations by then.
+  // While none of that moves, the rest still wait for an activation.
+  size_t pendingSeen_ = 0, pendingDisabled_ = 0;
+  uint64_t activations_ = 0, activationsSeen_ = ~uint64_t{0};
   std::vector<Component*> updates_, lateUpdates_, guis_;
   std::vector<Node*> doomed_;
   static Scene* current_;
