@@ -151,12 +151,16 @@ TEST(TrackStreaming, ResetForTheMenuLaysTheRingAndTheFirstRows) {
   EXPECT_FLOAT_EQ(first, 45.0f);
   EXPECT_LT(last, 150.0f);
   EXPECT_GE(t.nextRowZ, 150.0f);
-  // The pools hold the most a run can put on the track at once, and never less than the
-  // 14 + 14 obstacles and 70 tokens of old.
+  // The 14 + 14 obstacles and 70 tokens are there for the first frame; in the frames after it
+  // the pools grow to the most a run can put on the track at once.
+  EXPECT_EQ(t.bugPool.size() + t.conflictPool.size() + t.activeObstacles.size(), 28u);
+  EXPECT_EQ(t.tokenPool.size() + t.activeTokens.size(), 70u);
   const TrackSpawner::PoolSizes most = t.MostOnTrack();
   EXPECT_EQ(most.bugs, 30);       // 15 rows in the 176 units from 20 behind to the horizon
   EXPECT_EQ(most.conflicts, 45);  // rows are at least 12 apart at the slowest speed
   EXPECT_EQ(most.tokens, 127);
+  w.Step(12);
+  EXPECT_TRUE(t.PoolsFull());
   EXPECT_EQ(t.bugPool.size() + t.conflictPool.size() + t.activeObstacles.size(), 75u);
   EXPECT_EQ(t.tokenPool.size() + t.activeTokens.size(), 127u);
 

@@ -178,9 +178,9 @@ print("|---|---|---|---|")
 for r in rows: print("| " + " | ".join(r) + " |")
 print()
 print(f"iostreams in the shipped wasm: {iostreams}")
-print("* before: the same synthesis as the new page does, all of it then before the first frame "
-      f"(effects {wasm_new:.1f} ms at creation + music {wt.get('synthesis afterFirstFrameMs', float('nan')):.1f} ms, "
-      f"now in {wt.get('synthesis frames', 0):.0f} frames after the first)")
+print("* before: the same synthesis as the new page does, timed in the new page, where it was all before the first "
+      f"frame: {wasm_new:.1f} ms at creation + {wt.get('synthesis afterFirstFrameMs', float('nan')):.1f} ms of effects and "
+      f"music now spread over {wt.get('synthesis frames', 0):.0f} frames after the first")
 print()
 if tr_new:
     keys = list(tr_new[0].keys())

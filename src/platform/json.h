@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Texts longer than this, or nested deeper than kJsonMaxDepth, are not read: a real record is
 // about a hundred bytes one level deep, and a hostile file must not cost the parser gigabytes.
@@ -13,6 +14,10 @@ constexpr size_t kJsonMaxBytes = 1 << 20;
 constexpr int kJsonMaxDepth = 64;
 // True when `text` is within both limits. Counts brackets outside strings only, in one pass.
 bool JsonWithinLimits(const std::string& text, size_t maxBytes = kJsonMaxBytes, int maxDepth = kJsonMaxDepth);
+
+// A text as a JSON string: quotes, backslashes and control characters escaped, UTF-8 kept
+// (a byte that is no UTF-8 becomes U+FFFD).
+std::string JsonQuote(const std::string& text);
 
 class JsonWriter {
  public:
@@ -40,6 +45,8 @@ class JsonReader {
   bool GetBool(const char* key, bool& out) const;
   bool GetFloat(const char* key, float& out) const;
   bool GetText(const char* key, std::string& out) const;
+  // The keys of the object read, in sorted order.
+  std::vector<std::string> Keys() const;
 
  private:
   struct Impl;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "platform/host.h"
 #include "platform/json.h"
@@ -110,20 +109,27 @@ void SyncDir(const std::string& dir) {
 }  // namespace
 
 std::string SerializeStore(const PrefsMap& all) {
-  nlohmann::json doc = nlohmann::json::object();
-  for (auto& [k, v] : all) doc[k] = v;
-  return doc.dump();
+  std::string out = "{";
+  for (auto& [k, v] : all) {
+    if (out.size() > 1) out += ',';
+    out += JsonQuote(k);
+    out += ':';
+    out += JsonQuote(v);
+  }
+  return out + "}";
 }
 
 bool ParseStore(const std::string& text, PrefsMap& out) {
   // A store is one level deep; the limits keep a hostile file from costing the parser memory.
   if (!JsonWithinLimits(text, kPrefsMaxBytes)) return false;
-  auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (!doc.is_object()) return false;
+  JsonReader r;
+  if (!r.Parse(text)) return false;
   PrefsMap m;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (!it.value().is_string()) return false;
-    m[it.key()] = it.value().get<std::string>();
+  for (const std::string& k : r.Keys()) {
+    std::string v;
+    if (!r.GetText(k.c_str(), v) || !r.Has(k.c_str())) return false;
+    // A key holding anything but a text makes the whole store unreadable.
+    m[k] = std::move(v);
   }
   out = std::move(m);
   return true;

@@ -47,21 +47,33 @@ void TrackSpawner::EnsureBuilt() {
   hints.reserve(8);  // the tutorial's four spans, laid without allocating at the start of a run
   for (int i = 0; i < count; ++i) segments.push_back(BuildSegment());
 
-  // As many of each as a run can ever hold at once (at least the 14 + 14 and 70 of old), so
-  // that no frame of play builds one; the lists have room for all of them, and for a pool
-  // that still grows (a scene that changes the tunables) without reallocating at once.
+  // The pools end up as big as a run can ever need at once (at least the 14 + 14 and 70 of
+  // old), so that no frame of play builds one; the lists have room for all of them, and for
+  // a pool that still grows (a scene that changes the tunables) without reallocating at once.
+  // The first 14 + 14 and 70 are built now, the rest in the frames after the first (TopUp).
   const PoolSizes most = MostOnTrack();
-  const int bugs = std::max(14, most.bugs), conflicts = std::max(14, most.conflicts), tokens = std::max(70, most.tokens);
-  bugPool.reserve(static_cast<size_t>(2 * bugs));
-  conflictPool.reserve(static_cast<size_t>(2 * conflicts));
-  activeObstacles.reserve(static_cast<size_t>(2 * (bugs + conflicts)));
-  tokenPool.reserve(static_cast<size_t>(2 * tokens));
-  activeTokens.reserve(static_cast<size_t>(2 * tokens));
-  for (int i = 0; i < std::max(bugs, conflicts); ++i) {
-    if (i < bugs) bugPool.push_back(MakeObstacle(ObstacleKind::Bug));
-    if (i < conflicts) conflictPool.push_back(MakeObstacle(ObstacleKind::Conflict));
+  poolGoal_ = {std::max(14, most.bugs), std::max(14, most.conflicts), std::max(70, most.tokens)};
+  bugPool.reserve(static_cast<size_t>(2 * poolGoal_.bugs));
+  conflictPool.reserve(static_cast<size_t>(2 * poolGoal_.conflicts));
+  activeObstacles.reserve(static_cast<size_t>(2 * (poolGoal_.bugs + poolGoal_.conflicts)));
+  tokenPool.reserve(static_cast<size_t>(2 * poolGoal_.tokens));
+  activeTokens.reserve(static_cast<size_t>(2 * poolGoal_.tokens));
+  for (int i = 0; i < 14; ++i) {
+    bugPool.push_back(MakeObstacle(ObstacleKind::Bug));
+    conflictPool.push_back(MakeObstacle(ObstacleKind::Conflict));
   }
-  for (int i = 0; i < tokens; ++i) tokenPool.push_back(MakeToken());
+  for (int i = 0; i < 70; ++i) tokenPool.push_back(MakeToken());
+  poolMade_ = {14, 14, 70};
+  updatesSinceBuilt_ = 0;
+}
+
+bool TrackSpawner::TopUpPools(int budget) {
+  for (; budget > 0 && poolMade_.bugs < poolGoal_.bugs; --budget, ++poolMade_.bugs)
+    bugPool.push_back(MakeObstacle(ObstacleKind::Bug));
+  for (; budget > 0 && poolMade_.conflicts < poolGoal_.conflicts; --budget, ++poolMade_.conflicts)
+    conflictPool.push_back(MakeObstacle(ObstacleKind::Conflict));
+  for (; budget > 0 && poolMade_.tokens < poolGoal_.tokens; --budget, ++poolMade_.tokens) tokenPool.push_back(MakeToken());
+  return PoolsFull();
 }
 
 TrackSpawner::PoolSizes TrackSpawner::MostOnTrack() const {
@@ -100,6 +112,8 @@ TrackSpawner::PoolSizes TrackSpawner::MostOnTrack() const {
 
 void TrackSpawner::ResetTrack(bool tutorial) {
   EnsureBuilt();
+  // A run never starts with its pools short.
+  if (tutorial || (GameManager::I && GameManager::I->State != GameState::Loading)) TopUpPools(1 << 20);
   for (size_t i = activeObstacles.size(); i-- > 0;) ReleaseObstacleAt(i);
   for (size_t i = activeTokens.size(); i-- > 0;) ReleaseTokenAt(i);
 
@@ -134,6 +148,10 @@ void TrackSpawner::Update() {
   const float cut = pz - 20.0f;
   GameManager* gm = GameManager::I;
   const bool menu = gm && gm->State == GameState::Menu;
+
+  // The rest of the pools, a few objects a frame, outside play (a run that starts first
+  // finishes them in its reset).
+  if (!PoolsFull() && updatesSinceBuilt_++ > 0 && !(gm && gm->State == GameState::Playing)) TopUpPools(12);
 
   if (!menu) {
     for (auto& s : segments) {

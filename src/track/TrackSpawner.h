@@ -100,6 +100,11 @@ class TrackSpawner : public Component {
     int bugs = 0, conflicts = 0, tokens = 0;
   };
   PoolSizes MostOnTrack() const;
+  // Builds up to `budget` more pooled objects toward MostOnTrack; true when the pools are full.
+  bool TopUpPools(int budget);
+  bool PoolsFull() const {
+    return poolMade_.bugs >= poolGoal_.bugs && poolMade_.conflicts >= poolGoal_.conflicts && poolMade_.tokens >= poolGoal_.tokens;
+  }
 
   // Streaming and pools.
   void ResetTrack(bool tutorial);
@@ -153,6 +158,8 @@ class TrackSpawner : public Component {
 
  private:
   uint32_t fontTicket_ = 0;
+  PoolSizes poolGoal_, poolMade_;
+  int updatesSinceBuilt_ = 0;
   // Every BUG wears the same eyes and details.
   Mesh* bugEyes_ = nullptr;
   Mesh* bugDetails_ = nullptr;

@@ -116,14 +116,14 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   World w("", true, true);
   TrackSpawner& t = w.track();
   const TrackSpawner::PoolSizes most = t.MostOnTrack();
-  const size_t pooled = PooledObjects(t);
   std::vector<Hit> hits;
   hits.reserve(40000);
-  int playing = 0, tutorialFrames = 0, saves = 0;
+  int playing = 0, tutorialFrames = 0, saves = 0, growth = 0;
   size_t peakBugs = 0, peakConflicts = 0, peakTokens = 0;
   for (int f = 0; f < 30000; ++f) {
     const GameState before = w.gm().State;
     const int stores = w.prefs->stores;
+    const size_t pooled = PooledObjects(t);
     const uint64_t start = AllocCount::Count();
     AllocCount::Arm(true);
     w.Step();
@@ -141,6 +141,8 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
       continue;
     }
     ++playing;
+    EXPECT_TRUE(t.PoolsFull()) << "a run started with its pools short";
+    growth += PooledObjects(t) != pooled;
     tutorialFrames += !w.gm().Data.tutorialDone;
     if (n) hits.push_back({f, n, before, after});
   }
@@ -154,7 +156,7 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   EXPECT_EQ(saves, 1);  // the tutorial's completion
   EXPECT_GE(w.gm().Data.runs, 3);
   EXPECT_GE(playing, 20000);
-  EXPECT_EQ(PooledObjects(t), pooled) << "a pool grew during play";
+  EXPECT_EQ(growth, 0) << "a pool grew during play";
   EXPECT_LE(peakBugs, static_cast<size_t>(most.bugs));
   EXPECT_LE(peakConflicts, static_cast<size_t>(most.conflicts));
   EXPECT_LE(peakTokens, static_cast<size_t>(most.tokens));

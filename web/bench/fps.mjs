@@ -1,6 +1,7 @@
 // Frame rates of the browser build in headless Chromium (software GL), before and after, side
-// by side: for each page size it loads every build in turn, lets the menu run, starts a run,
-// and counts frames over the last seconds of each. A figure, not a test: it prints a table.
+// by side: for each page size it loads every build in turn, lets the menu run, starts a run
+// (and another whenever one ends), and counts frames over the last seconds of each once the
+// render scale has settled. A figure, not a test: it prints a table.
 //
 //   node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]     e.g. before=../base/build-web after=build-web
 //
@@ -24,11 +25,16 @@ const pages = [
   { name: '390×844, ratio 3, phone', make: b => h.phoneContext(b, { width: 390, height: 844, ratio: 3 }) },
 ];
 
-// Counts animation frames from the page's start; the game draws once per animation frame.
+// Counts animation frames from the page's start (the game draws once per animation frame),
+// and once asked, starts another run whenever one has ended, so a slow page that takes long to
+// settle is still measured in a run.
 const countFrames = () => {
   window.__frames = 0;
   const tick = () => { window.__frames++; requestAnimationFrame(tick); };
   requestAnimationFrame(tick);
+  setInterval(() => {
+    if (window.__keepRunning && window.nimboState && window.nimboState() === 5) window.nimboAction('again');
+  }, 200);
 };
 
 async function fps(cdp) {
@@ -65,14 +71,13 @@ async function measure(browser, page, build, server) {
   await settle(cdp);
   const menu = await fps(cdp);
   const menuScale = await scaleOf(cdp);
-  await h.peek(cdp, 'nimboAction("play")');
+  await h.peek(cdp, 'window.__keepRunning = true, nimboAction("play")');
   await h.sleep(1000);
   await settle(cdp);
   const run = await fps(cdp);
   const runScale = await scaleOf(cdp);
-  const state = await h.stateOf(cdp);
   await context.close();
-  return { menu, run, menuScale, runScale, inRun: state === 2 };
+  return { menu, run, menuScale, runScale };
 }
 
 // Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
@@ -99,7 +104,7 @@ console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after
 console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) |`);
 console.log('|---|---|---|---|---|');
 for (const r of rows) {
-  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)}${r.inRun ? '' : ' (run ended)'} | ${sc(r.menuScale)}; ${sc(r.runScale)} |`);
+  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} |`);
 }
 if (builds.length === 2) {
   console.log(`\n| page | run fps, ${builds[1].label} / ${builds[0].label} |`);

@@ -2,7 +2,8 @@
 // pixel ratio 3 with a notch, driven by a finger through the DevTools protocol. A tap on the
 // start button starts the run and the sound; swipes steer and jump, as the picture shows; a
 // hidden page pauses; the save survives a reload; a turn to landscape lays the screen out
-// again; a lost WebGL context comes back with the run still going.
+// again; the page neither scrolls, zooms, selects nor opens a menu; a lost WebGL context comes
+// back with the run still going; and render-scale in the address fixes the render scale.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
@@ -93,15 +94,32 @@ function findCat(img, nearX = 0.5, span = 0.3) {
   return n < 40 ? null : { x: sx / n / img.width, bottom, pixels: n };
 }
 
-// Polls the picture until `ok(cat)` holds; the last cat seen otherwise.
-async function watchCat(cdp, ok, timeout = 3000, nearX = 0.5, span = 0.3) {
-  const end = Date.now() + timeout;
-  let cat;
-  do {
-    cat = findCat(await shot(cdp), nearX, span);
-    if (cat && ok(cat)) return cat;
-  } while (Date.now() < end);
-  return cat;
+// Watches every frame the page shows (a screencast at half size, so a jump of half a second
+// cannot fall between two looks), from before `act` is done, until `ok(cat)` holds; the last
+// cat seen otherwise.
+async function watchCat(cdp, ok, { act, timeout = 3000, nearX = 0.5, span = 0.3 } = {}) {
+  let last = null, found = false, done;
+  const finished = new Promise(resolve => { done = resolve; });
+  const onFrame = f => {
+    cdp.send('Page.screencastFrameAck', { sessionId: f.sessionId }).catch(() => {});
+    if (found) return;
+    const cat = findCat(h.decodePng(Buffer.from(f.data, 'base64')), nearX, span);
+    if (!cat) return;
+    last = cat;
+    if (ok(cat)) {
+      found = true;
+      done();
+    }
+  };
+  cdp.on('Page.screencastFrame', onFrame);
+  await cdp.send('Page.startScreencast', { format: 'png', maxWidth: PORTRAIT.width / 2, maxHeight: PORTRAIT.height / 2 });
+  if (act) await act();
+  const timer = setTimeout(done, timeout);
+  await finished;
+  clearTimeout(timer);
+  cdp.off('Page.screencastFrame', onFrame);
+  await cdp.send('Page.stopScreencast');
+  return last;
 }
 
 // Whether the picture shows the start button's green at both ends of the button whose centre
@@ -154,23 +172,22 @@ test('phone: a tap starts the run and the sound, swipes steer and jump', async (
   const start = await watchCat(cdp, c => Math.abs(c.x - 0.5) < 0.06);
   assert.ok(start && Math.abs(start.x - 0.5) < 0.06, `the cat is not in the middle lane: ${JSON.stringify(start)}`);
   const row = PORTRAIT.height * 0.62;
+  const flick = (from, to) => () => h.swipe(cdp, from, to, { ms: FLICK_MS });
+  const toRight = flick({ x: 140, y: row }, { x: 250, y: row }), toLeft = flick({ x: 250, y: row }, { x: 140, y: row });
   // Flicks so quick that a frame sees none of them under way.
-  await h.swipe(cdp, { x: 140, y: row }, { x: 250, y: row }, { ms: FLICK_MS });
-  const right = await watchCat(cdp, c => c.x > start.x + 0.1);
+  const right = await watchCat(cdp, c => c.x > start.x + 0.1, { act: toRight });
   assert.ok(right && right.x > start.x + 0.1, `a swipe right did not move the cat: ${JSON.stringify({ start, right })}`);
-  await h.swipe(cdp, { x: 250, y: row }, { x: 140, y: row }, { ms: FLICK_MS });
+  await toLeft();
   await h.sleep(400);
-  await h.swipe(cdp, { x: 250, y: row }, { x: 140, y: row }, { ms: FLICK_MS });
-  const left = await watchCat(cdp, c => c.x < start.x - 0.1);
+  const left = await watchCat(cdp, c => c.x < start.x - 0.1, { act: toLeft });
   assert.ok(left && left.x < start.x - 0.1, `two swipes left did not take the cat to the left lane: ${JSON.stringify({ start, left })}`);
   // Back to the middle, and up.
-  await h.swipe(cdp, { x: 140, y: row }, { x: 250, y: row }, { ms: FLICK_MS });
-  const middle = await watchCat(cdp, c => Math.abs(c.x - start.x) < 0.06);
+  const middle = await watchCat(cdp, c => Math.abs(c.x - start.x) < 0.06, { act: toRight });
   assert.ok(middle && Math.abs(middle.x - start.x) < 0.06, `a swipe right did not bring the cat back: ${JSON.stringify(middle)}`);
   await h.sleep(300);
   const ground = findCat(await shot(cdp), start.x, 0.12);
-  await h.swipe(cdp, { x: 195, y: row + 60 }, { x: 195, y: row - 60 }, { ms: FLICK_MS });
-  const air = await watchCat(cdp, c => c.bottom < ground.bottom - 0.03, 1500, start.x, 0.12);
+  const air = await watchCat(cdp, c => c.bottom < ground.bottom - 0.03,
+    { act: flick({ x: 195, y: row + 60 }, { x: 195, y: row - 60 }), timeout: 2500, nearX: start.x, span: 0.12 });
   assert.ok(air && air.bottom < ground.bottom - 0.03, `a swipe up did not lift the cat: ${JSON.stringify({ ground, air })}`);
   await shot(cdp, 'run');
   assert.equal(await h.stateOf(cdp), 2);
@@ -269,17 +286,27 @@ test('phone: a lost WebGL context comes back within a second and the run goes on
   await h.until(cdp, 'Module.canvas.getContext("webgl2").isContextLost()', 2000);
   await h.sleep(300);
   assert.equal(await h.stateOf(cdp), 2, 'the game left its run');
-  await h.peek(cdp, 'window.__loseContext.restoreContext()');
+  // Timed in the page: from the call that gives the context back to the end of the first
+  // animation frame after the restore (the game's frame runs first in it, rebuilding and
+  // drawing), so the screenshots' own latency does not count.
+  await h.peek(cdp, `(() => {
+    window.__drawnAgainIn = null;
+    const t0 = performance.now();
+    addEventListener('webglcontextrestored', () => {
+      requestAnimationFrame(() => { window.__drawnAgainIn = performance.now() - t0; });
+    }, { capture: true, once: true });
+    window.__loseContext.restoreContext();
+  })()`);
+  const ms = await h.until(cdp, 'window.__drawnAgainIn', 5000);
   const restoredAt = Date.now();
   let back;
   do {
     back = colourOf(await shot(cdp));
   } while (!near(back, before) && Date.now() - restoredAt < 3000);
-  const ms = Date.now() - restoredAt;
   const show = c => c.map(v => v.toFixed(0)).join(',');
-  console.log(`context loss: street colour before ${show(before)}, back ${show(back)} after ${ms} ms`);
+  console.log(`context loss: drawn again ${ms.toFixed(0)} ms after the restore; street colour before ${show(before)}, back ${show(back)}`);
   assert.ok(near(back, before), `the picture did not come back: before ${show(before)}, after ${show(back)}`);
-  assert.ok(ms < 1000, `the picture took ${ms} ms to come back`);
+  assert.ok(ms < 1000, `the first frame after the restore came ${ms.toFixed(0)} ms after it`);
   // The run goes on: the same state, and the world keeps moving.
   await h.sleep(500);
   const a = await shot(cdp, 'after-context-loss');

@@ -274,6 +274,9 @@ void RunWeb(Scene& scene) {
   attr.antialias = EM_FALSE;
   attr.depth = EM_TRUE;
   attr.preserveDrawingBuffer = EM_FALSE;
+  // The canvas takes its size first, so the context's buffers are made once at that size
+  // rather than at the default and again at once.
+  Resize();
   gContext = emscripten_webgl_create_context("#canvas", &attr);
   if (gContext <= 0) {
     std::fprintf(stderr, "nimbo: this browser has no WebGL2\n");
@@ -304,5 +307,8 @@ void RunWeb(Scene& scene) {
   WebAudioStart();
   Resize();
   StartupTrace::Note("events");
+  // The first frame runs at once rather than at the browser's next animation frame: the menu
+  // is ready that much sooner, and the browser shows it at its next paint all the same.
+  Frame();
   emscripten_set_main_loop(Frame, 0, EM_TRUE);
 }
