@@ -1,6 +1,8 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "platform/physics.h"
 
@@ -27,15 +29,37 @@ Node* Node::FindChild(const std::string& childName) const {
   return nullptr;
 }
 
-Mat4 Node::WorldMatrix() const {
-  Mat4 m = LocalMatrix();
-  for (const Node* p = parent_; p; p = p->parent_) m = p->LocalMatrix() * m;
-  return m;
+namespace {
+std::atomic<uint64_t> gNextStamp{1};
+
+bool SamePlacement(const Vec3& p, const Quat& r, const Vec3& s, const Vec3& p0, const Quat& r0, const Vec3& s0) {
+  // Bit for bit: -0 against 0 or a NaN just makes the matrices again.
+  return std::memcmp(&p, &p0, sizeof p) == 0 && std::memcmp(&r, &r0, sizeof r) == 0 && std::memcmp(&s, &s0, sizeof s) == 0;
+}
+}  // namespace
+
+void Node::Refresh() const {
+  if (parent_) parent_->Refresh();
+  bool localChanged = stamp_ == 0 || !SamePlacement(localPosition, localRotation, localScale, made_.position, made_.rotation, made_.scale);
+  if (localChanged) {
+    made_ = {localPosition, localRotation, localScale};
+    local_ = TRS(localPosition, localRotation, localScale);
+  }
+  const uint64_t parentStamp = parent_ ? parent_->stamp_ : 0;
+  if (!localChanged && parentStamp == parentStamp_) return;
+  // The product is taken from this node outwards, as it always was, so that a kept matrix and
+  // a fresh one agree to the last bit (and seeded runs replay exactly).
+  Mat4 m = local_;
+  for (const Node* p = parent_; p; p = p->parent_) m = p->local_ * m;
+  world_ = m;
+  parentStamp_ = parentStamp;
+  stamp_ = gNextStamp.fetch_add(1, std::memory_order_relaxed);
 }
 
 Vec3 Node::Position() const {
   if (!parent_) return localPosition;
-  return TransformPoint(parent_->WorldMatrix(), localPosition);
+  parent_->Refresh();
+  return TransformPoint(parent_->world_, localPosition);
 }
 
 void Node::SetPosition(const Vec3& world) {
@@ -43,7 +67,8 @@ void Node::SetPosition(const Vec3& world) {
     localPosition = world;
     return;
   }
-  localPosition = TransformPoint(glm::inverse(parent_->WorldMatrix()), world);
+  parent_->Refresh();
+  localPosition = TransformPoint(glm::inverse(parent_->world_), world);
 }
 
 Quat Node::Rotation() const {
@@ -55,6 +80,11 @@ Quat Node::Rotation() const {
 void Node::SetRotation(const Quat& world) {
   Quat parentRot = parent_ ? parent_->Rotation() : Identity();
   localRotation = glm::normalize(glm::inverse(parentRot) * world);
+}
+
+void Node::SetActive(bool on) {
+  if (on && !active_ && scene_) ++scene_->activations_;
+  active_ = on;
 }
 
 bool Node::ActiveInHierarchy() const {
@@ -97,7 +127,13 @@ static Node* FindIn(Node* n, const std::string& name) {
 
 Node* Scene::Find(const std::string& name) const { return FindIn(root_.get(), name); }
 
-void Scene::Register(Component* c) { comps_.push_back(c); }
+void Scene::Register(Component* c) {
+  comps_.push_back(c);
+  pending_.push_back(c);
+  updates_.push_back(c);
+  lateUpdates_.push_back(c);
+  guis_.push_back(c);
+}
 
 void Scene::Unregister(Node* n) {
   for (auto& c : n->components_) {
@@ -105,7 +141,7 @@ void Scene::Unregister(Node* n) {
       c->destroyed_ = true;
       c->OnDestroy();
     }
-    std::erase(comps_, c.get());
+    for (auto* list : {&comps_, &pending_, &updates_, &lateUpdates_, &guis_}) std::erase(*list, c.get());
   }
   for (auto* child : n->childPtrs_) Unregister(child);
 }
@@ -125,14 +161,27 @@ void Scene::DestroyLater(Node* n) {
 }
 
 void Scene::RunStarts() {
+  // A component waiting for its node (or an ancestor) to be activated cannot start before one
+  // is: pooled objects sleep in pending_ by the hundred.
+  if (pendingDisabled_ == 0 && pending_.size() == pendingSeen_ && activations_ == activationsSeen_) return;
+  activationsSeen_ = activations_;
   // Indexing, not iterators: a Start may add components.
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!c->started_ && c->IsActiveAndEnabled()) {
+  bool started = false;
+  size_t disabled = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    Component* c = pending_[i];
+    if (c->started_) continue;
+    if (c->IsActiveAndEnabled()) {
       c->started_ = true;
+      started = true;
       c->Start();
+    } else if (!c->enabled || c->destroyed_) {
+      ++disabled;
     }
   }
+  if (started) std::erase_if(pending_, [](const Component* c) { return c->started_; });
+  pendingDisabled_ = disabled;
+  pendingSeen_ = pending_.size();
 }
 
 void Scene::Frame() {
@@ -143,23 +192,38 @@ void Scene::Frame() {
     for (Node* n : doomed) Destroy(n);
   }
   RunStarts();
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!(c->hollow_ & Component::kNoUpdate) && c->started_ && c->IsActiveAndEnabled()) c->Update();
+  bool hollow = false;
+  for (size_t i = 0; i < updates_.size(); ++i) {
+    Component* c = updates_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) {
+      c->Update();
+      hollow |= (c->hollow_ & Component::kNoUpdate) != 0;
+    }
   }
+  if (hollow) std::erase_if(updates_, [](const Component* c) { return (c->hollow_ & Component::kNoUpdate) != 0; });
   Physics::Step(*this);
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!(c->hollow_ & Component::kNoLateUpdate) && c->started_ && c->IsActiveAndEnabled()) c->LateUpdate();
+  hollow = false;
+  for (size_t i = 0; i < lateUpdates_.size(); ++i) {
+    Component* c = lateUpdates_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) {
+      c->LateUpdate();
+      hollow |= (c->hollow_ & Component::kNoLateUpdate) != 0;
+    }
   }
+  if (hollow) std::erase_if(lateUpdates_, [](const Component* c) { return (c->hollow_ & Component::kNoLateUpdate) != 0; });
 }
 
 void Scene::GUI() {
   current_ = this;
-  for (size_t i = 0; i < comps_.size(); ++i) {
-    Component* c = comps_[i];
-    if (!(c->hollow_ & Component::kNoGui) && c->started_ && c->IsActiveAndEnabled()) c->OnGUI();
+  bool hollow = false;
+  for (size_t i = 0; i < guis_.size(); ++i) {
+    Component* c = guis_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) {
+      c->OnGUI();
+      hollow |= (c->hollow_ & Component::kNoGui) != 0;
+    }
   }
+  if (hollow) std::erase_if(guis_, [](const Component* c) { return (c->hollow_ & Component::kNoGui) != 0; });
 }
 
 void Scene::SendFocus(bool focused) {

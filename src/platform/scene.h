@@ -69,9 +69,17 @@ class Node {
   Quat localRotation{1, 0, 0, 0};
   Vec3 localScale{1.0f};
 
-  // World placement, computed through the parents.
-  Mat4 LocalMatrix() const { return TRS(localPosition, localRotation, localScale); }
-  Mat4 WorldMatrix() const;
+  // World placement, computed through the parents. The matrices are kept between calls and
+  // made again only when a local placement on the way to the root has changed since, so they
+  // are the very values a fresh computation gives.
+  Mat4 LocalMatrix() const {
+    Refresh();
+    return local_;
+  }
+  Mat4 WorldMatrix() const {
+    Refresh();
+    return world_;
+  }
   Vec3 Position() const;
   void SetPosition(const Vec3& world);
   Quat Rotation() const;
@@ -81,7 +89,7 @@ class Node {
   // Activation.
   bool activeSelf() const { return active_; }
   bool ActiveInHierarchy() const;
-  void SetActive(bool on) { active_ = on; }
+  void SetActive(bool on);
 
   // Components.
   template <typename T, typename... Args>
@@ -114,6 +122,22 @@ class Node {
  private:
   friend class Scene;
   void Attach(std::unique_ptr<Component> c);
+  // Brings local_ and world_ up to date with the placements of this node and its ancestors.
+  void Refresh() const;
+  // The local placement the kept matrices were made from; the fields are public, so a change
+  // is found by comparing with it rather than announced.
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  mutable Placement made_{Vec3(0.0f), Quat(1, 0, 0, 0), Vec3(1.0f)};
+  mutable Mat4 local_{1.0f};
+  mutable Mat4 world_{1.0f};
+  // world_ was made with the parent's world matrix of stamp parentStamp_; stamp_ changes
+  // whenever world_ is made again (0: never made).
+  mutable uint64_t stamp_ = 0;
+  mutable uint64_t parentStamp_ = 0;
   Scene* scene_ = nullptr;
   Node* parent_ = nullptr;
   bool active_ = true;
@@ -155,7 +179,17 @@ class Scene {
   void Unregister(Node* n);
   void RunStarts();
   std::unique_ptr<Node> root_;
+  // Every live component, in the order it was added; and the same order thinned to those that
+  // have not started yet and to those whose per-frame hooks are not yet known to be empty, so
+  // a frame walks past no pooled object that sleeps and no marker that has nothing to do.
   std::vector<Component*> comps_;
+  std::vector<Component*> pending_;
+  // What the last look at pending_ left: how many it held, how many waited on their own
+  // `enabled` flag (a field, so it is looked at every frame), and the node activations by then.
+  // While none of that moves, the rest still wait for an activation.
+  size_t pendingSeen_ = 0, pendingDisabled_ = 0;
+  uint64_t activations_ = 0, activationsSeen_ = ~uint64_t{0};
+  std::vector<Component*> updates_, lateUpdates_, guis_;
   std::vector<Node*> doomed_;
   static Scene* current_;
 };
