@@ -172,3 +172,42 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   EXPECT_LE(peakTokens, static_cast<size_t>(most.tokens));
   EXPECT_TRUE(hits.empty()) << "set NIMBO_ALLOC_TRACE=1 to see who allocates";
 }
+
+// A returning player's folder already holds a whole record: the store in play judges nothing
+// afresh, writes the temporary file, keeps the previous copy as the backup and renames, all
+// without a heap allocation.
+TEST(SteadyPlay, StoringOverAnEarlierRecordAllocatesNothing) {
+  char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  ASSERT_NE(made, nullptr);
+  const std::string dir = made;
+  {
+    FolderPrefs first(dir);
+    SaveData d;
+    d.runs = 7;
+    ASSERT_TRUE(first.Store({{OrvikBridge::PrefsKey, d.ToJson()}}));
+  }
+  World w("", true, false, dir);
+  ASSERT_EQ(w.gm().Data.runs, 7);
+  std::string text;
+  text.reserve(SaveData::MaxJsonBytes);
+  for (int i = 0; i < 3; ++i) {
+    SaveData d = w.gm().Data;
+    d.best = 1000000 + i;
+    AllocScope scope;
+    d.WriteJson(text);
+    Prefs::SetString(OrvikBridge::PrefsKey, text);
+    Prefs::Save();
+    EXPECT_EQ(scope.Allocations(), 0u) << "store " << i;
+  }
+  FolderPrefs check(dir);
+  auto main = SaveData::FromJson(check.Load()[OrvikBridge::PrefsKey]);
+  ASSERT_TRUE(main.has_value());
+  EXPECT_EQ(main->best, 1000002);
+  ASSERT_EQ(check.Older().size(), 1u);
+  auto backup = SaveData::FromJson(check.Older()[0].data.at(OrvikBridge::PrefsKey));
+  ASSERT_TRUE(backup.has_value());
+  EXPECT_EQ(backup->best, 1000001);
+  for (const char* f : {"/prefs.json", "/prefs.json.bak"}) ::unlink((dir + f).c_str());
+  ::rmdir(dir.c_str());
+}
