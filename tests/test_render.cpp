@@ -296,3 +296,84 @@ TEST(RenderFade, SmallThingsAtTheLensDissolveAndTheStreetDoesNot) {
   st.Render();
   EXPECT_GT(st.Lit(), 64 * 48 * 9 / 10);
 }
+
+TEST(RenderFade, WhatLooksLargeBetweenTheLensAndTheSubjectGoesAndGroupsGoAsOne) {
+  RenderStage st(64, 48);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);
+  st.renderer->bloomStrength = 0.0f;
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  // Off the line of sight, 4 units out: it covers about a twentieth of the view.
+  MeshRenderer* token = st.Show(cube, st.Flat({0.3f, 0.9f, 1.0f}), {-1.2f, 0, 4.0f}, Vec3(1.0f));
+  st.Render();
+  const int whole = st.Lit();
+  EXPECT_GT(whole, 64 * 48 / 25);
+  // Wholly nearer than the subject, it thins as a thing passed by...
+  st.camera->fadeRadius = 0.7f;
+  st.camera->fadeMargin = 0.9f;
+  st.camera->fadeSubject = {0, 0, 8};
+  st.Render();
+  const int passed = st.Lit();
+  EXPECT_LT(passed, whole);
+  EXPECT_GT(passed, whole / 10);
+  // ... and, being five times the share at which such a thing is gone, it goes.
+  st.camera->fadeCover = 0.02f;
+  st.Render();
+  EXPECT_EQ(st.Lit(), 0);
+  st.camera->fadeCover = 0.6f;
+  st.Render();
+  EXPECT_EQ(st.Lit(), passed) << "below a third of that share it only thins";
+  // The same box beyond the subject's plane stays: it is not in the way.
+  st.camera->fadeCover = 0.02f;
+  token->node()->localPosition = {-4.0f, 0, 12.0f};
+  token->node()->localScale = Vec3(3.0f);
+  st.Render();
+  EXPECT_GT(st.Lit(), 64 * 48 / 20);
+  token->enabled = false;
+
+  // A group dissolves as one, judged by its box: a part of it that would stay by itself
+  // (here out beyond the subject, off the line of sight) goes with it. Under a group that
+  // never fades nothing does.
+  Node* group = st.scene->CreateNode("Group");
+  group->localPosition = {1.0f, 0, 3.0f};
+  auto* fg = group->Add<FadeGroup>();
+  fg->size = Vec3(1.2f);
+  st.Show(cube, st.Flat({1, 0.2f, 0.3f}), Vec3(0.0f), Vec3(1.2f), group);
+  st.Show(cube, st.Flat({1, 1, 1}), {0, 0, 6.0f}, Vec3(0.8f), group);
+  st.Render();
+  EXPECT_EQ(st.Lit(), 0);
+  fg->enabled = false;
+  st.Render();
+  const int part = st.Lit();
+  EXPECT_GT(part, 4) << "by itself the far part stays";
+  EXPECT_LT(part, 40) << "and the near one goes";
+  fg->enabled = true;
+  fg->never = true;
+  st.Render();
+  EXPECT_GT(st.Lit(), 64 * 48 / 20);
+}
+
+TEST(RenderRim, ARimLitBoxIsDrawnRoundByALineEvenFaceOn) {
+  RenderStage st(64, 64);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);
+  st.renderer->bloomStrength = 0.0f;
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  Material* fur = st.Flat({0.8f, 0.45f, 0.15f}, false);
+  st.Show(cube, fur, {0, 0, 4}, Vec3(2.0f));
+  auto brightness = [&](int x, int y) {
+    Rgba p = st.At(x, y);
+    return p.r + p.g + p.b;
+  };
+  st.Render();
+  int left = 0;  // the face's first column on the middle row
+  while (left < 32 && brightness(left, 32) < 40) ++left;
+  ASSERT_GT(left, 4);
+  const int plainEdge = brightness(left, 32), plainMiddle = brightness(32, 32);
+  EXPECT_NEAR(plainEdge, plainMiddle, 12) << "without a rim the face is even";
+  fur->SetColor("_RimColor", Color(0.55f, 0.78f, 1.0f, 1.0f));
+  st.Render();
+  EXPECT_GT(brightness(left, 32), plainEdge + 60) << "along the edge, facing the lens square on";
+  EXPECT_NEAR(brightness(32, 32), plainMiddle, 12) << "the middle of the face stays as it was";
+  EXPECT_GT(st.At(left, 32).b, st.At(32, 32).b + 15) << "in the rim's cool colour";
+}

@@ -89,6 +89,37 @@ TEST(MeshBuilder, TiledTextureCoordinates) {
   for (size_t i = 0; i < plain.uv.size(); ++i) EXPECT_EQ(plain.uv[i], MeshBuilder::FaceUV[i % 4]);
 }
 
+TEST(MeshBuilder, PatternedBoxesStartEachFaceOnAnotherWholeStepOfTheTile) {
+  const Vec3 size{4.4f, 17, 3.6f};
+  MeshBuilder plain, same, other;
+  plain.AddBox({0, 0, 0}, size, Identity(), 10.0f);
+  same.AddBox({0, 0, 0}, size, 10.0f, 77, {0.2f, 0.25f});
+  same.AddBox({0, 0, 0}, size, 10.0f, 77, {0.2f, 0.25f});
+  ASSERT_EQ(same.uv.size(), 48u);
+  int differ = 0;
+  for (uint32_t pattern = 0; pattern < 40; ++pattern) {
+    other.Clear();
+    other.AddBox({0, 0, 0}, size, 10.0f, pattern, {0.2f, 0.25f});
+    ExpectVec(other.v[5], plain.v[5]);  // the box itself is the same
+    for (int f = 0; f < 6; ++f) {
+      const Vec2* p = &plain.uv[4 * size_t(f)];
+      const Vec2* o = &other.uv[4 * size_t(f)];
+      const bool mirrored = o[0].x > o[3].x;
+      // Whatever the shift, the face spans the tile as much as before, in whole steps.
+      const Vec2 shift = o[mirrored ? 3 : 0] - p[0];
+      EXPECT_NEAR(std::fabs(o[3].x - o[0].x), p[3].x - p[0].x, 1e-5f);
+      EXPECT_NEAR(o[1].y - o[0].y, p[1].y - p[0].y, 1e-5f);
+      EXPECT_NEAR(shift.x / 0.2f, std::round(shift.x / 0.2f), 1e-4f);
+      EXPECT_NEAR(shift.y / 0.25f, std::round(shift.y / 0.25f), 1e-4f);
+      EXPECT_GE(shift.x, 0.0f);
+      EXPECT_LT(shift.x, 1.0f);
+      if (o[0] != same.uv[4 * size_t(f)]) ++differ;
+    }
+  }
+  for (size_t i = 0; i < 24; ++i) EXPECT_EQ(same.uv[i], same.uv[24 + i]) << "the same pattern, the same faces";
+  EXPECT_GT(differ, 40 * 6 * 3 / 4) << "other patterns, other faces";
+}
+
 TEST(MeshBuilder, ClearThenWriteLeavesTheMeshEmptyAndKeepsCapacity) {
   MeshBuilder b;
   for (int i = 0; i < 30; ++i) b.AddBox({float(i), 0, 0}, {1, 1, 1});

@@ -97,6 +97,7 @@ void CameraFollow::LateUpdate() {
     cam->fadeRadius = 0.7f;
     cam->fadeMargin = 0.9f;
     cam->fadeNear = 2.4f;
+    cam->fadeCover = 0.018f;
     // Wider with speed and kicked by events; a little narrower on the game-over pose.
     float base = portrait ? 74.0f : 60.0f;
     float boost = playing ? s01 * fovBoost : 0.0f;

@@ -100,6 +100,16 @@ class MeshRenderer : public Renderer {
   Mesh* mesh = nullptr;
 };
 
+// The meshes and labels under this node dissolve together in the near-camera fade, judged by
+// one box in the node's own space (`center`, `size`): a BUG's eyes and name go with its body.
+// With `never` nothing under it dissolves at all (what the camera follows).
+class FadeGroup : public Component {
+ public:
+  Vec3 center{0.0f};
+  Vec3 size{1.0f};
+  bool never = false;
+};
+
 enum class TextAnchor : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 enum class TextAlignment : uint8_t { Left, Center, Right };
 
@@ -207,6 +217,9 @@ class Camera : public Component {
   float fadeRadius = 0.0f;
   float fadeMargin = 0.8f;
   float fadeNear = 0.0f;
+  // Whatever lies wholly between the lens and the subject dissolves by how large it looks:
+  // from a third of this share of the picture on, gone at the whole share. 0: no such limit.
+  float fadeCover = 0.0f;
   // The screen's, unless a renderer draws to a target of another shape.
   float aspect() const;
   Mat4 ViewMatrix() const;

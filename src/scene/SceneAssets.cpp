@@ -660,9 +660,6 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", catRim);
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
-  // A cool rim of moonlight around the cat's silhouette: from behind, at speed, it reads
-  // against the grey street and the warm windows at once.
-  for (Material* m : {a.catFur, a.catDark, a.catCream}) m->SetColor("_RimColor", Color(0.5f, 0.72f, 1.0f, 0.85f));
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }
@@ -697,6 +694,8 @@ CatRig BuildCatRig(Node* runner, const SceneAssets& a) {
   // reach down to the road. The cat looks along +z.
   rig.visual = runner->CreateChild("Visual");
   Node* v = rig.visual;
+  // The camera's subject: its paws and tail never dissolve, however they lie after a crash.
+  v->Add<FadeGroup>()->never = true;
   b.Box(v, "Torso", {0, -0.07f, -0.02f}, {0.42f, 0.36f, 0.78f}, a.catFur);
   b.Box(v, "Belly", {0, -0.245f, 0.0f}, {0.32f, 0.06f, 0.6f}, a.catCream);
   b.Box(v, "Chest", {0, -0.08f, 0.37f}, {0.28f, 0.26f, 0.06f}, a.catCream);

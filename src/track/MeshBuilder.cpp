@@ -1,5 +1,8 @@
 // Flat-shaded boxes merged into one mesh: every face owns its four corners, so normals stay
 // sharp and a face's texture coordinates can be tiled by its own size.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/host.h"
 #include "track/TrackSpawner.h"
 
@@ -32,6 +35,34 @@ void MeshBuilder::Clear() {
   n.clear();
   uv.clear();
   tri.clear();
+}
+
+namespace {
+// A well-mixed 32-bit hash (the finaliser of MurmurHash3).
+uint32_t Mix32(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+}  // namespace
+
+void MeshBuilder::AddBox(const Vec3& center, const Vec3& size, float tile, uint32_t pattern, const Vec2& step) {
+  const size_t first = uv.size();
+  AddBox(center, size, Identity(), tile);
+  const int nu = std::max(1, static_cast<int>(std::lround(1.0f / std::max(step.x, 1e-3f))));
+  const int nv = std::max(1, static_cast<int>(std::lround(1.0f / std::max(step.y, 1e-3f))));
+  for (int f = 0; f < 6; ++f) {
+    const uint32_t h = Mix32(pattern * 6u + static_cast<uint32_t>(f) + 0x9e3779b9u);
+    const Vec2 shift(static_cast<float>(h % static_cast<uint32_t>(nu)) / static_cast<float>(nu),
+                     static_cast<float>((h >> 10) % static_cast<uint32_t>(nv)) / static_cast<float>(nv));
+    const bool mirror = (h >> 20) & 1u;
+    Vec2* c = &uv[first + 4 * static_cast<size_t>(f)];
+    const float su = c[2].x;  // the face's far corner: (su, sv)
+    for (int k = 0; k < 4; ++k) c[k] = Vec2(mirror ? su - c[k].x : c[k].x, c[k].y) + shift;
+  }
 }
 
 void MeshBuilder::AddBox(const Vec3& center, const Vec3& size, const Quat& rot, float tile) {

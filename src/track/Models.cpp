@@ -24,6 +24,10 @@ Obstacle* TrackSpawner::MakeObstacle(ObstacleKind kind) {
     // Everything visible hangs under "Body", which wobbles; the volume stays still.
     Node* body = root->CreateChild("Body");
     o->wiggle = body;
+    // Near the lens the eyes, the antennae and the name dissolve with the body.
+    auto* group = body->Add<FadeGroup>();
+    group->center = {0, 1.4f, 0};
+    group->size = {w, 2.8f, 1.2f};
     Box(body, {0, 1.4f, 0}, {w, 2.8f, 1.2f}, blockMat, true);
 
     // The eyes and the details are the same on every BUG: built once, shared by all.
@@ -48,6 +52,9 @@ Obstacle* TrackSpawner::MakeObstacle(ObstacleKind kind) {
   } else {
     const float w = 0.85f * laneWidth;
     AddTrigger(root, {0, 0.4f, 0}, {w, 0.8f, 0.6f});
+    auto* group = root->Add<FadeGroup>();
+    group->center = {0, 0.4f, 0};
+    group->size = {w, 0.8f, 0.6f};
     Box(root, {0, 0.4f, 0}, {w, 0.8f, 0.6f}, barrierMat, true);
     Label(root, "<<<<<<< HEAD\nCONFLICT", {0, 0.42f, -0.32f}, 0.032f, Color(0.08f, 0.06f, 0.02f, 1));
   }

@@ -87,10 +87,15 @@ void TrackSpawner::PlaceSegment(Segment& s, float z) {
 
   // Buildings: a row down each side, each box in one of the two facades at random, set back
   // beside the billboard so that it stands clear.
+  // Each box starts its facade at another window and floor, picked from where it stands
+  // (the segment's place, the side, its number along the side) rather than from the random
+  // stream, so that seeded runs replay as before.
   bldA.Clear();
   bldB.Clear();
+  const uint32_t here = static_cast<uint32_t>(static_cast<int32_t>(std::lround(z))) * 2654435761u;
   for (float s2 : {-1.0f, 1.0f}) {
     float zc = Random::Range(0.0f, 1.5f);
+    uint32_t index = s2 < 0 ? 0u : 1000u;
     while (zc < L - 2.0f) {
       const float h = Random::Range(7.0f, 26.0f);
       const float w = Random::Range(3.0f, 6.5f);
@@ -99,7 +104,11 @@ void TrackSpawner::PlaceSegment(Segment& s, float z) {
       const float push = (s2 == side && std::fabs(cz - L / 2) < 4.0f) ? 4.0f : 0.0f;
       const float gap = Random::Range(0.0f, 4.0f);
       const float r = Random::value();
-      (r < 0.5f ? bldA : bldB).AddBox({(W / 2 + 3.2f + push + gap + w / 2) * s2, h / 2 - 3.0f, cz}, {w, h, d}, Identity(), 10.0f);
+      // Offices: a pane is an eighth of a floor's 2.5 units wide; flats: five windows a tile.
+      const bool offices = r < 0.5f;
+      (offices ? bldA : bldB)
+          .AddBox({(W / 2 + 3.2f + push + gap + w / 2) * s2, h / 2 - 3.0f, cz}, {w, h, d}, 10.0f, here + index++,
+                  offices ? Vec2(1.0f / 16.0f, 0.25f) : Vec2(0.2f, 0.25f));
       zc += d + Random::Range(0.6f, 1.6f);
     }
   }

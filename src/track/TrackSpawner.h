@@ -27,6 +27,11 @@ class TrackSpawner : public Component {
     void AddBox(const Vec3& center, const Vec3& size) { AddBox(center, size, Identity(), 0.0f); }
     void AddBox(const Vec3& center, const Vec3& size, const Quat& rot) { AddBox(center, size, rot, 0.0f); }
     void AddBox(const Vec3& center, const Vec3& size, const Quat& rot, float tile);
+    // A tiled box whose faces each start somewhere else in the texture, picked by `pattern`
+    // (any number; the same number gives the same faces): a whole number of `step`s across
+    // and up the tile (so a window grid stays on its lines), and some faces mirrored. Two
+    // buildings of one facade thus show different windows.
+    void AddBox(const Vec3& center, const Vec3& size, float tile, uint32_t pattern, const Vec2& step);
     // Replaces the mesh's content in place (its arrays keep their capacity).
     void WriteTo(Mesh* mesh) const;
     Mesh* ToMesh() const;

@@ -7,7 +7,7 @@
 #include "platform/gl/renderer_impl.h"
 #include "platform/scene.h"
 
-void GLRenderer::Impl::SetupFade(const Camera& cam) {
+void GLRenderer::Impl::SetupFade(const Camera& cam, float aspect) {
   fade.eye = camPos;
   fade.nearR = std::max(cam.fadeNear, 0.0f);
   fade.radius = std::max(cam.fadeRadius, 0.0f);
@@ -17,11 +17,25 @@ void GLRenderer::Impl::SetupFade(const Camera& cam) {
   fade.axis = dist > 1e-4f ? toSubject / dist : camFwd;
   fade.subject = cam.fadeSubject;
   fade.keep = fade.radius > 0 ? 0.5f * cam.fadeMargin : 0.0f;
+  fade.cover = std::max(cam.fadeCover, 0.0f);
+  fade.tanHalf = std::tan(0.5f * cam.fieldOfView * kDeg2Rad);
+  fade.aspect = aspect;
 }
 
-void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
+void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent, float groupFade) {
   if (!n->activeSelf()) return;
   Mat4 world = parent * n->LocalMatrix();
+  if (fade.on() && groupFade >= 0.0f) {
+    if (auto* g = n->Get<FadeGroup>(); g && g->enabled) {
+      if (g->never) {
+        groupFade = -1.0f;
+      } else {
+        Vec3 c0, e;
+        gl::WorldBox(world, g->center, 0.5f * g->size, c0, e);
+        groupFade = std::max(groupFade, fade.Amount(c0, e, true));
+      }
+    }
+  }
   for (auto& c : n->components()) {
     Component* comp = c.get();
     if (!comp->enabled) continue;
@@ -37,7 +51,9 @@ void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
       it.mat = mr->material;
       it.receive = mr->receiveShadows;
       it.model = world;
-      if (shadowsOn && mr->castShadows && mr->material->blend == BlendMode::Opaque &&
+      const float f = fade.on() && !unbounded && groupFade >= 0.0f ? std::max(groupFade, fade.Amount(c0, e)) : 0.0f;
+      // A thing more than half dissolved leaves no shadow behind.
+      if (shadowsOn && mr->castShadows && mr->material->blend == BlendMode::Opaque && f < 0.5f &&
           (unbounded || lightFrustum.Visible(c0, e)))
         casters.push_back(it);
       if (!unbounded && !frustum.Visible(c0, e)) {
@@ -49,23 +65,20 @@ void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent) {
       // side, so the sky band always comes last.
       it.depth = glm::length(c0 - camPos);
       if (glm::all(glm::lessThanEqual(glm::abs(camPos - c0), e))) it.depth += glm::length(e);
-      if (fade.on() && !unbounded) {
-        // The amount rides in the model matrix's bottom row, always 0 for a placement; the
-        // vertex shader takes it out again.
-        float f = fade.Amount(c0, e);
-        if (f > 0.02f && EnsureFadeProgram()) {
-          it.fade = true;
-          it.model[0][3] = f;
-        }
+      // The amount rides in the model matrix's bottom row, always 0 for a placement; the
+      // vertex shader takes it out again.
+      if (f > 0.02f && EnsureFadeProgram()) {
+        it.fade = true;
+        it.model[0][3] = f;
       }
       if (mr->material->blend == BlendMode::Opaque) opaque.push_back(it);
       else transparent.push_back(it);
     } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
-      text.Add(*tm, world, frustum, stats, fade.on() ? &fade : nullptr);
+      text.Add(*tm, world, frustum, stats, fade.on() && groupFade >= 0.0f ? &fade : nullptr, groupFade);
     } else if (auto* pe = dynamic_cast<ParticleEmitter*>(comp)) {
       emitters.push_back(pe);
       emitterMatrices.push_back(world);
     }
   }
-  for (const Node* child : n->children()) Collect(child, world);
+  for (const Node* child : n->children()) Collect(child, world, groupFade);
 }

@@ -51,6 +51,9 @@ struct FadeVolume {
   // The subject itself (the cat, its tail toward the lens) never dissolves.
   Vec3 subject{0.0f};
   float keep = 0;
+  // The share of the picture at which a box wholly between the lens and the subject is gone
+  // (0: no such limit), with the view's tan(half vertical field) and aspect ratio.
+  float cover = 0, tanHalf = 0.577f, aspect = 1.0f;
   bool on() const { return nearR > 0 || (len > 0 && radius > 0); }
   // Objects up to this half size may dissolve; a street or a block of houses around the
   // camera never does.
@@ -58,9 +61,19 @@ struct FadeVolume {
   static float BoxDistance(const Vec3& p, const Vec3& c, const Vec3& e) {
     return glm::length(glm::max(glm::abs(p - c) - e, Vec3(0.0f)));
   }
-  float Amount(const Vec3& c, const Vec3& e) const {
+  // About how much of the picture a box covers, 0 to 1 (1 once the lens is at or inside it).
+  float ScreenShare(const Vec3& c, const Vec3& e) const {
+    float hi = glm::max(e.x, glm::max(e.y, e.z)), lo = glm::min(e.x, glm::min(e.y, e.z));
+    float mid = e.x + e.y + e.z - hi - lo;
+    float d = BoxDistance(eye, c, e);
+    float view = d * d * tanHalf * tanHalf * aspect;
+    return view <= hi * mid ? 1.0f : hi * mid / view;
+  }
+  // `group`: a whole object the game marked as one (an obstacle): it may dissolve even
+  // where it touches the subject, once it stands between the subject and the lens.
+  float Amount(const Vec3& c, const Vec3& e, bool group = false) const {
     if (glm::max(e.x, glm::max(e.y, e.z)) > kMaxExtent) return 0.0f;
-    if (keep > 0 && BoxDistance(subject, c, e) < keep) return 0.0f;
+    if (!group && keep > 0 && BoxDistance(subject, c, e) < keep) return 0.0f;
     float amount = 0.0f;
     if (nearR > 0) {
       float d = BoxDistance(eye, c, e);
@@ -71,13 +84,24 @@ struct FadeVolume {
       // Whatever lies wholly between the lens and the subject's plane has been passed (a BUG
       // in the next lane, a token the cat missed): it dissolves as it nears the lens.
       float farAlong = glm::dot(c - eye, axis) + glm::dot(glm::abs(axis), e);
-      if (farAlong < len) amount = glm::max(amount, glm::min(0.9f, 1.8f * (len - farAlong) / len));
+      if (farAlong < len) {
+        amount = glm::max(amount, glm::min(0.9f, 1.8f * (len - farAlong) / len));
+        // Near the lens such a box looks large: it starts to dissolve when it would cover a
+        // third of `cover` of the picture and is gone at `cover` (its largest face, seen
+        // from its nearest point, against the view's area), easing in over its first unit
+        // past the subject's plane.
+        if (cover > 0) {
+          float big = glm::clamp(1.5f * (ScreenShare(c, e) / cover - 1.0f / 3.0f), 0.0f, 1.0f);
+          amount = glm::max(amount, big * glm::min(1.0f, len - farAlong));
+        }
+      }
       // The distance from the box to the tube's axis is convex along the axis: a few steps
-      // of ternary search find its least.
+      // of ternary search find its least, the nearest to the lens where the axis runs
+      // through the box (a BUG just behind the cat hides it and goes).
       float lo = 0.0f, hi = len;
       for (int i = 0; i < 14; ++i) {
         float a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
-        if (BoxDistance(eye + axis * a, c, e) < BoxDistance(eye + axis * b, c, e)) hi = b;
+        if (BoxDistance(eye + axis * a, c, e) <= BoxDistance(eye + axis * b, c, e)) hi = b;
         else lo = a;
       }
       float t = 0.5f * (lo + hi);

@@ -74,7 +74,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     viewProj = proj * view;
     frustum.From(viewProj);
     SetupShadows(*cam);
-    SetupFade(*cam);
+    SetupFade(*cam, aspect);
     Collect(scene.root(), Mat4(1.0f));
 
     // Batches: one draw per run of equal mesh and material (and shadow receiving, and

@@ -44,8 +44,8 @@ struct GLRenderer::Impl {
   };
   struct MeshProgram {
     GLuint id = 0;
-    GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, lightDir, lightColor, ambient, fogColor,
-        fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
+    GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, edgePx, lightDir, lightColor, ambient,
+        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
   };
   struct SpriteProgram {
     GLuint id = 0;
@@ -168,8 +168,10 @@ struct GLRenderer::Impl {
   GLuint EnsureMultisample(int width, int height, int samples);
 
   // collect.cpp
-  void Collect(const Node* n, const Mat4& parent);
-  void SetupFade(const Camera& cam);
+  // groupFade: the fade amount of the group (FadeGroup) the node belongs to, 0 for none, -1
+  // under a group that never fades.
+  void Collect(const Node* n, const Mat4& parent, float groupFade = 0.0f);
+  void SetupFade(const Camera& cam, float aspect);
 
   // shadow_pass.cpp
   void SetupShadows(const Camera& cam);

@@ -112,6 +112,7 @@ void MeshUniforms(GLRenderer::Impl::MeshProgram& m) {
   m.color = glGetUniformLocation(p, "uColor");
   m.emission = glGetUniformLocation(p, "uEmission");
   m.rim = glGetUniformLocation(p, "uRim");
+  m.edgePx = glGetUniformLocation(p, "uEdgePx");
   m.lightDir = glGetUniformLocation(p, "uLightDir");
   m.lightColor = glGetUniformLocation(p, "uLightColor");
   m.ambient = glGetUniformLocation(p, "uAmbient");

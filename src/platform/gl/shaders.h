@@ -18,6 +18,7 @@ uniform vec2 uUVScale;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
+out vec2 vFaceUV;
 out vec4 vShadow;
 #ifdef NEAR_FADE
 flat out float vFade;
@@ -38,6 +39,7 @@ void main() {
   mat3 cof = mat3(cross(a[1], a[2]), cross(a[2], a[0]), cross(a[0], a[1]));
   vNormal = cof * aNormal;
   vUV = aUV * uUVScale;
+  vFaceUV = aUV;
   vShadow = uShadowMat * w;
   gl_Position = uViewProj * w;
 }
@@ -49,6 +51,7 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
+in vec2 vFaceUV;
 in vec4 vShadow;
 #ifdef NEAR_FADE
 flat in float vFade;
@@ -58,6 +61,7 @@ uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform vec3 uRim;          // the rim light's colour times its strength
+uniform float uEdgePx;      // the width of a rim-lit box's edge line, in target pixels
 uniform vec3 uLightDir;     // towards the light
 uniform vec3 uLightColor;   // colour times intensity
 uniform vec3 uAmbient;
@@ -109,13 +113,24 @@ void main() {
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
-    // The rim: light that grazes the silhouette, so a dark shape reads against the dark.
-    vec3 v = normalize(uCamPos - vWorld);
-    float edge = 1.0 - max(dot(n, v), 0.0);
-    vec3 rim = uRim * (0.6 * edge * edge * edge);
-    // Only a little of the rim blooms: it outlines, it does not haze.
-    c += rim;
-    glow += 0.35 * rim;
+    if (uRim != vec3(0.0)) {
+      // The rim: light that grazes the silhouette, so a dark shape reads against the dark.
+      vec3 v = normalize(uCamPos - vWorld);
+      float edge = 1.0 - max(dot(n, v), 0.0);
+      vec3 rim = uRim * (0.6 * edge * edge * edge);
+      // And whatever the light and the view, a thin line of it along every edge of the box
+      // (each face spans its texture once): seen straight from behind, the cat's back is
+      // still drawn round in light against a yellow barrier.
+      // A face only a few lines across (a tail's tip, far away) keeps its own colour.
+      vec2 perPx = max(fwidth(vFaceUV), vec2(1e-5));
+      vec2 toEdge = min(vFaceUV, 1.0 - vFaceUV) / perPx;
+      float line = 1.0 - smoothstep(0.35 * uEdgePx, uEdgePx, min(toEdge.x, toEdge.y));
+      float across = 1.0 / max(perPx.x, perPx.y);
+      rim += uRim * (0.55 * line * smoothstep(1.5 * uEdgePx, 4.0 * uEdgePx, across));
+      // Only a little of the rim blooms: it outlines, it does not haze.
+      c += rim;
+      glow += 0.35 * rim;
+    }
   }
   if (uFogOn > 0.5) {
     float d = distance(vWorld, uCamPos);

@@ -121,7 +121,7 @@ void TextBatch::LayOut(const TextMesh& tm, Layout& out) {
 }
 
 void TextBatch::Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& view, RenderStats& stats,
-                    const gl::FadeVolume* fade) {
+                    const gl::FadeVolume* fade, float groupFade) {
   if (!tm.font || tm.text.empty() || !tm.font->texture()) return;
   Layout& l = cache_[&tm];
   if (!Current(tm, l)) LayOut(tm, l);
@@ -139,7 +139,7 @@ void TextBatch::Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& vi
   }
   if (fade) {
     // The label's box is thin; the object it is written on is about as large as the label.
-    float f = fade->Amount(c, glm::max(e, Vec3(glm::max(e.x, glm::max(e.y, e.z)))));
+    float f = std::max(groupFade, fade->Amount(c, glm::max(e, Vec3(glm::max(e.x, glm::max(e.y, e.z))))));
     col.a *= 1.0f - f;
     if (col.a <= 0.004f) return;
   }

@@ -22,9 +22,10 @@ class TextBatch {
 
   void Begin();
   // Queues a label for this frame when it is inside the view.
-  // A label in the near-camera fade goes as faint as the object it is written on.
+  // A label in the near-camera fade goes as faint as the object it is written on, and at
+  // least as faint as its group (`groupFade`).
   void Add(const TextMesh& tm, const Mat4& world, const gl::Frustum& view, RenderStats& stats,
-           const gl::FadeVolume* fade = nullptr);
+           const gl::FadeVolume* fade = nullptr, float groupFade = 0.0f);
   // Appends the queued labels' quads (4 vertices each) to `out` and fills runs().
   void Build(std::vector<gl::SpriteVertex>& out);
   const std::vector<Run>& runs() const { return runs_; }
