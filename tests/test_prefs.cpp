@@ -80,6 +80,51 @@ TEST(SaveFolder, SurvivesACrashBetweenWriteAndRename) {
   EXPECT_NE(ReadFile(dir + "/prefs.json.bak").find(R"(\"runs\":1,)"), std::string::npos);
 }
 
+// One session saving again and again remembers whether the main file it wrote is whole; a
+// file put there since by anything else is judged afresh before it may become the backup.
+TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
+  const std::string dir = TempDir(), mainFile = dir + "/prefs.json", backupFile = dir + "/prefs.json.bak";
+  auto record = [](int best) {
+    SaveData d;
+    d.best = best;
+    return d.ToJson();
+  };
+  auto best = [](const std::string& path) {
+    PrefsMap m;
+    if (!ParseStore(ReadFile(path), m)) return -1;
+    auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+    return d ? d->best : -2;
+  };
+  Prefs::SetBackend(std::make_unique<FolderPrefs>(dir));
+  Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
+  auto save = [&](int b) {
+    Prefs::SetString(OrvikBridge::PrefsKey, record(b));
+    Prefs::Save();
+  };
+  save(1);
+  save(2);
+  EXPECT_EQ(best(mainFile), 2);
+  EXPECT_EQ(best(backupFile), 1);
+  // A damaged record of the very same length: it must not push the whole backup out.
+  std::string text = ReadFile(mainFile);
+  std::string damaged = text;
+  damaged.replace(damaged.find("best") + 7, 1, "x");
+  ASSERT_EQ(damaged.size(), text.size());
+  WriteFile(mainFile, damaged);
+  save(3);
+  EXPECT_EQ(best(mainFile), 3);
+  EXPECT_EQ(best(backupFile), 1);
+  // A whole record put there by another copy of the game becomes the backup as usual.
+  WriteFile(mainFile, SerializeStore({{OrvikBridge::PrefsKey, record(40)}}));
+  save(4);
+  EXPECT_EQ(best(mainFile), 4);
+  EXPECT_EQ(best(backupFile), 40);
+  save(5);
+  EXPECT_EQ(best(backupFile), 4);
+  Prefs::SetBackend(nullptr);
+  Prefs::ClearValidators();
+}
+
 TEST(SaveFolder, DamagedOrMissingMainFileFallsBackToTheBackup) {
   std::string dir = TempDir();
   PlayOneRun(dir, 2);

@@ -177,3 +177,38 @@ TEST(Bridge, SecondBridgeRemovesItself) {
   EXPECT_EQ(OrvikBridge::I, first);
   EXPECT_EQ(w.scene->Find("Another"), nullptr);
 }
+
+// The record as the game writes it is read without the general parser; every text near that
+// form must read exactly as JSON says, whichever way it goes.
+TEST(SaveData, TextsNearTheWrittenForm) {
+  const std::string head = R"({"best":)", tail = R"(,"totalBatteries":2,"runs":3,"bestCombo":4,"tutorialDone":true,"muted":false})";
+  struct Case {
+    std::string text;
+    std::optional<int32_t> best;  // nothing: not a record
+  } cases[] = {
+      {head + "1" + tail, 1},
+      {head + "0" + tail, 0},
+      {head + "2147483647" + tail, 2147483647},
+      {head + "2147483648" + tail, std::nullopt},  // beyond int32
+      {head + "007" + tail, std::nullopt},         // JSON has no leading zeros
+      {head + "-1" + tail, std::nullopt},          // a negative count
+      {head + "-0" + tail, 0},
+      {head + "1.0" + tail, std::nullopt},
+      {head + "1e2" + tail, std::nullopt},
+      {head + " 5" + tail, 5},
+      {"\xEF\xBB\xBF" + head + "6" + tail, 6},
+      {head + "7" + tail + " ", 7},
+      {head + "8" + tail + "x", std::nullopt},
+      {head + "9" + tail.substr(0, tail.size() - 1), std::nullopt},
+      {R"({"runs":3,"best":10})", 10},
+      {head + "11" + R"(,"totalBatteries":2,"runs":3,"bestCombo":4,"tutorialDone":1,"muted":false})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto d = SaveData::FromJson(c.text);
+    ASSERT_EQ(d.has_value(), c.best.has_value()) << c.text;
+    if (d) {
+      EXPECT_EQ(d->best, *c.best) << c.text;
+      EXPECT_EQ(d->runs, 3) << c.text;
+    }
+  }
+}

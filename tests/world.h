@@ -49,12 +49,17 @@ struct World {
 
   // `stored`: the save text under the bridge's key before start-up (none when empty).
   // `autoplay`: the bot plays (as with --autoplay).
-  explicit World(const std::string& stored = "", bool start = true, bool autoplay = false) {
+  // `saveDir`: the save goes to a real folder there instead of memory (`prefs` stays empty).
+  explicit World(const std::string& stored = "", bool start = true, bool autoplay = false, const std::string& saveDir = "") {
     ResetGlobals();
-    auto p = std::make_unique<MemoryPrefs>();
-    if (!stored.empty()) p->data[OrvikBridge::PrefsKey] = stored;
-    prefs = p.get();
-    Prefs::SetBackend(std::move(p));
+    if (saveDir.empty()) {
+      auto p = std::make_unique<MemoryPrefs>();
+      if (!stored.empty()) p->data[OrvikBridge::PrefsKey] = stored;
+      prefs = p.get();
+      Prefs::SetBackend(std::move(p));
+    } else {
+      Prefs::SetBackend(std::make_unique<FolderPrefs>(saveDir));
+    }
     scene = std::make_unique<Scene>();
     NimboSceneOptions opt;
     opt.fontDir = NIMBO_FONT_DIR;

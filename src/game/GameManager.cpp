@@ -60,6 +60,9 @@ void GameManager::Awake() {
   // Only a text that reads as a record counts as a whole save: a damaged one then gives way
   // to the newest whole copy on disk, and is never rotated over it.
   Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& text) { return SaveData::FromJson(text).has_value(); });
+  // The first store of a record, in the middle of a run, then finds its room ready.
+  saveText.reserve(SaveData::MaxJsonBytes);
+  Prefs::Reserve(OrvikBridge::PrefsKey, SaveData::MaxJsonBytes);
 }
 
 void GameManager::Start() {
@@ -164,7 +167,10 @@ void GameManager::EndRun(bool depleted) {
   if (onRunEnded) onRunEnded(*this);
 }
 
-void GameManager::Persist() { OrvikBridge::I->Save(Data.ToJson()); }
+void GameManager::Persist() {
+  Data.WriteJson(saveText);
+  OrvikBridge::I->Save(saveText);
+}
 
 void GameManager::ToggleMute() {
   Data.muted = !Data.muted;

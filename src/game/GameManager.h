@@ -98,6 +98,8 @@ class GameManager : public Component {
  private:
   void EndRun(bool depleted);
   void Persist();
+  // The record's text, kept with room for the longest one: storing it allocates nothing.
+  std::string saveText;
   void UpdateTimeScale();
   void OnExternalPause(bool paused);
   void OnLanguage(const std::string& lang);

@@ -14,6 +14,11 @@ struct SaveData {
   bool muted = false;
 
   std::string ToJson() const;
+  // The same text written into `out` (from its start): with room kept in `out`, storing the
+  // record allocates nothing.
+  void WriteJson(std::string& out) const;
+  // The longest text WriteJson can give (every counter at its most negative).
+  static constexpr size_t MaxJsonBytes = 127;
   // Any JSON object: keys matched by field name, missing keys keep their defaults, unknown
   // keys are ignored. Nothing when the text is not an object or a field has the wrong type, a
   // number that does not fit, or a negative count: the game never writes one, so such a

@@ -1,6 +1,8 @@
 #include "platform/json.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -54,10 +56,11 @@ size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
   return n;
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
+// Appends `s` as a JSON string to `out`.
+void QuoteTo(std::string& out, const char* s, size_t size) {
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  const auto* end = p + size;
   while (p < end) {
     unsigned c = *p;
     switch (c) {
@@ -87,6 +90,11 @@ std::string Quote(const std::string& s) {
     p += n;
   }
   out += '"';
+}
+
+std::string Quote(const std::string& s) {
+  std::string out;
+  QuoteTo(out, s.data(), s.size());
   return out;
 }
 
@@ -329,28 +337,40 @@ bool JsonWithinLimits(const std::string& text, size_t maxBytes, int maxDepth) {
   return true;
 }
 
+JsonWriter::JsonWriter(std::string& into) : out_(&into) {
+  into.clear();
+  into += '{';
+}
+
+const std::string& JsonWriter::Close() {
+  *out_ += '}';
+  return *out_;
+}
+
 void JsonWriter::Key(const char* key) {
-  if (out_.size() > 1) out_ += ',';
-  out_ += Quote(key);
-  out_ += ':';
+  if (out_->size() > 1) *out_ += ',';
+  QuoteTo(*out_, key, std::strlen(key));
+  *out_ += ':';
 }
 
 JsonWriter& JsonWriter::Int(const char* key, int64_t v) {
   Key(key);
-  out_ += std::to_string(v);
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out_->append(buf, end);
   return *this;
 }
 
 JsonWriter& JsonWriter::Bool(const char* key, bool v) {
   Key(key);
-  out_ += v ? "true" : "false";
+  *out_ += v ? "true" : "false";
   return *this;
 }
 
 JsonWriter& JsonWriter::Float(const char* key, double v) {
   Key(key);
   if (!std::isfinite(v)) {
-    out_ += "null";
+    *out_ += "null";
     return *this;
   }
   // The shortest text that reads back as the same double, always with a point or an exponent.
@@ -361,13 +381,13 @@ JsonWriter& JsonWriter::Float(const char* key, double v) {
   }
   std::string t = buf;
   if (t.find_first_of(".eEn") == std::string::npos) t += ".0";
-  out_ += t;
+  *out_ += t;
   return *this;
 }
 
 JsonWriter& JsonWriter::Text(const char* key, const std::string& v) {
   Key(key);
-  out_ += Quote(v);
+  QuoteTo(*out_, v.data(), v.size());
   return *this;
 }
 
@@ -444,3 +464,5 @@ bool JsonReader::GetText(const char* key, std::string& out) const {
 }
 
 std::string JsonQuote(const std::string& text) { return Quote(text); }
+
+void JsonQuoteTo(std::string& out, const std::string& text) { QuoteTo(out, text.data(), text.size()); }

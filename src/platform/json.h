@@ -18,18 +18,28 @@ bool JsonWithinLimits(const std::string& text, size_t maxBytes = kJsonMaxBytes, 
 // A text as a JSON string: quotes, backslashes and control characters escaped, UTF-8 kept
 // (a byte that is no UTF-8 becomes U+FFFD).
 std::string JsonQuote(const std::string& text);
+// The same, appended to `out` (which allocates nothing once `out` has the room).
+void JsonQuoteTo(std::string& out, const std::string& text);
 
 class JsonWriter {
  public:
+  JsonWriter() = default;
+  // Writes into `into` instead, from its start: a buffer kept with room for the text makes
+  // the writing allocate nothing. Close() ends the object and returns the text.
+  explicit JsonWriter(std::string& into);
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  const std::string& Close();
   JsonWriter& Int(const char* key, int64_t v);
   JsonWriter& Bool(const char* key, bool v);
   JsonWriter& Float(const char* key, double v);
   JsonWriter& Text(const char* key, const std::string& v);
-  std::string str() const { return out_ + "}"; }
+  std::string str() const { return *out_ + "}"; }
 
  private:
   void Key(const char* key);
-  std::string out_ = "{";
+  std::string own_ = "{";
+  std::string* out_ = &own_;
 };
 
 class JsonReader {

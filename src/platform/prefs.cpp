@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "platform/host.h"
 #include "platform/json.h"
@@ -15,6 +16,9 @@
 namespace {
 std::unique_ptr<PrefsBackend> gBackend;
 PrefsMap gData;
+// Entries made ready by Reserve for keys not yet set, with their room; setting such a key
+// moves its entry in.
+std::vector<PrefsMap::node_type> gSpares;
 std::map<std::string, std::function<bool(const std::string&)>> gValidators;
 
 // Creates the folder and its parents.
@@ -42,7 +46,7 @@ enum class Read { Ok, Missing, Damaged, Unreadable };
 // Reads a store file without believing it: at most kPrefsMaxBytes, a regular file only (a FIFO
 // planted there must not hang the start), and it must parse as a store. `why` says what went
 // wrong.
-Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why) {
+Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why, struct stat* info = nullptr) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Read::Missing;
@@ -60,6 +64,7 @@ Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why) {
     why = "larger than " + std::to_string(kPrefsMaxBytes >> 20) + " MiB";
     return Read::Damaged;
   }
+  if (info) *info = st;
   std::string text;
   char buf[16384];
   for (;;) {
@@ -109,14 +114,33 @@ void SyncDir(const std::string& dir) {
 }  // namespace
 
 std::string SerializeStore(const PrefsMap& all) {
-  std::string out = "{";
+  std::string out;
+  SerializeStoreTo(all, out);
+  return out;
+}
+
+void SerializeStoreTo(const PrefsMap& all, std::string& out) {
+  out.clear();
+  out += '{';
   for (auto& [k, v] : all) {
     if (out.size() > 1) out += ',';
-    out += JsonQuote(k);
+    JsonQuoteTo(out, k);
     out += ':';
-    out += JsonQuote(v);
+    JsonQuoteTo(out, v);
   }
-  return out + "}";
+  out += '}';
+}
+
+void AssignStore(PrefsMap& to, const PrefsMap& from) {
+  bool sameKeys = to.size() == from.size();
+  auto b = from.begin();
+  for (auto a = to.begin(); sameKeys && a != to.end(); ++a, ++b) sameKeys = a->first == b->first;
+  if (!sameKeys) {
+    to = from;
+    return;
+  }
+  b = from.begin();
+  for (auto& [k, v] : to) v = (b++)->second;
 }
 
 bool ParseStore(const std::string& text, PrefsMap& out) {
@@ -135,13 +159,51 @@ bool ParseStore(const std::string& text, PrefsMap& out) {
   return true;
 }
 
-FolderPrefs::FolderPrefs(std::string dir) : dir_(std::move(dir)) {}
+FolderPrefs::FolderPrefs(std::string dir)
+    : dir_(std::move(dir)), mainPath_(dir_ + "/prefs.json"), backupPath_(dir_ + "/prefs.json.bak"), tempPath_(dir_ + "/prefs.json.tmp") {
+  // Room for a store of a few records; a larger one grows it once.
+  text_.reserve(4096);
+}
 
-std::string FolderPrefs::MainPath() const { return dir_ + "/prefs.json"; }
-std::string FolderPrefs::BackupPath() const { return dir_ + "/prefs.json.bak"; }
-std::string FolderPrefs::TempPath() const { return dir_ + "/prefs.json.tmp"; }
+std::string FolderPrefs::MainPath() const { return mainPath_; }
+std::string FolderPrefs::BackupPath() const { return backupPath_; }
+std::string FolderPrefs::TempPath() const { return tempPath_; }
+
+namespace {
+bool SameFile(const struct stat& st, unsigned long long dev, unsigned long long ino, long long size, long long ms, long long mns,
+              long long cs, long long cns) {
+  return st.st_dev == dev && st.st_ino == ino && st.st_size == size && st.st_mtim.tv_sec == ms && st.st_mtim.tv_nsec == mns &&
+         st.st_ctim.tv_sec == cs && st.st_ctim.tv_nsec == cns;
+}
+}  // namespace
+
+void FolderPrefs::Remember(bool whole) {
+  // Called with the main file just read or just written; what is at the path now is taken
+  // as that file only if it is the inode that was read or written (the caller checks).
+  struct stat st {};
+  seen_.known = false;
+  if (::stat(mainPath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  seen_ = {true, whole, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+           static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+           static_cast<long long>(st.st_ctim.tv_sec), static_cast<long long>(st.st_ctim.tv_nsec)};
+}
+
+void FolderPrefs::Prepare() {
+  seen_.known = false;
+  if (readOnly_) return;
+  PrefsMap main;
+  std::string why;
+  struct stat read {};
+  if (ReadStoreFile(mainPath_, main, why, &read) != Read::Ok) return;
+  const bool whole = Prefs::IsComplete(main);
+  Remember(whole);
+  // A file replaced between the read and the look is not the one judged.
+  if (seen_.known && (seen_.dev != static_cast<unsigned long long>(read.st_dev) || seen_.ino != static_cast<unsigned long long>(read.st_ino)))
+    seen_.known = false;
+}
 
 PrefsMap FolderPrefs::Load() {
+  seen_.known = false;
   older_.clear();
   readOnly_ = false;
   PrefsMap main, backup;
@@ -176,9 +238,10 @@ PrefsMap FolderPrefs::Load() {
 
 bool FolderPrefs::Store(const PrefsMap& all) {
   if (readOnly_) return false;
-  if (!MakeDirs(dir_)) return false;
-  std::string text = SerializeStore(all);
-  std::string tmp = TempPath();
+  struct stat ds {};
+  if (!(::stat(dir_.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode)) && !MakeDirs(dir_)) return false;
+  SerializeStoreTo(all, text_);
+  const std::string& tmp = tempPath_;
   // A temporary file left by a crash goes first; unlink removes a planted link itself, never
   // what it points to, and the new file is created afresh or not at all.
   if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
@@ -187,7 +250,9 @@ bool FolderPrefs::Store(const PrefsMap& all) {
   }
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = WriteFully(fd, text) && ::fsync(fd) == 0;
+  bool ok = WriteFully(fd, text_) && ::fsync(fd) == 0;
+  struct stat written {};
+  ok = ok && ::fstat(fd, &written) == 0;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
     ::unlink(tmp.c_str());
@@ -199,7 +264,18 @@ bool FolderPrefs::Store(const PrefsMap& all) {
   // between the two renames leaves no main file, and the loader then takes the backup.
   PrefsMap current, previous;
   std::string why;
-  Read m = ReadStoreFile(MainPath(), current, why);
+  Read m;
+  bool mainWhole = false;
+  struct stat now {};
+  if (seen_.known && ::stat(mainPath_.c_str(), &now) == 0 &&
+      SameFile(now, seen_.dev, seen_.ino, seen_.size, seen_.mtimeSec, seen_.mtimeNsec, seen_.ctimeSec, seen_.ctimeNsec)) {
+    m = Read::Ok;
+    mainWhole = seen_.whole;
+  } else {
+    m = ReadStoreFile(mainPath_, current, why);
+    mainWhole = m == Read::Ok && Prefs::IsComplete(current);
+  }
+  seen_.known = false;
   if (m == Read::Unreadable) {
     ::unlink(tmp.c_str());
     readOnly_ = true;
@@ -207,22 +283,24 @@ bool FolderPrefs::Store(const PrefsMap& all) {
     return false;
   }
   bool rotate = false;
-  if (m == Read::Ok) {
-    rotate = Prefs::IsComplete(current) || !(ReadStoreFile(BackupPath(), previous, why) == Read::Ok && Prefs::IsComplete(previous));
-  }
-  if (rotate && ::rename(MainPath().c_str(), BackupPath().c_str()) != 0)
+  if (m == Read::Ok) rotate = mainWhole || !(ReadStoreFile(backupPath_, previous, why) == Read::Ok && Prefs::IsComplete(previous));
+  if (rotate && ::rename(mainPath_.c_str(), backupPath_.c_str()) != 0)
     Log::WarnOnce("prefs-rotate", "cannot keep the previous save as " + BackupPath() + " (" + std::strerror(errno) + "); saving without a backup");
-  if (::rename(tmp.c_str(), MainPath().c_str()) != 0) {
+  if (::rename(tmp.c_str(), mainPath_.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
   SyncDir(dir_);
+  Remember(Prefs::IsComplete(all));
+  if (seen_.known && (seen_.dev != static_cast<unsigned long long>(written.st_dev) || seen_.ino != static_cast<unsigned long long>(written.st_ino)))
+    seen_.known = false;
   return true;
 }
 
 void Prefs::SetBackend(std::unique_ptr<PrefsBackend> b) {
   gBackend = std::move(b);
   gData = gBackend ? gBackend->Load() : PrefsMap{};
+  gSpares.clear();
 }
 
 PrefsBackend* Prefs::backend() { return gBackend.get(); }
@@ -234,7 +312,34 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
   return it == gData.end() ? fallback : it->second;
 }
 
-void Prefs::SetString(const std::string& key, const std::string& value) { gData[key] = value; }
+void Prefs::SetString(const std::string& key, const std::string& value) {
+  auto it = gData.find(key);
+  if (it == gData.end()) {
+    auto spare = std::find_if(gSpares.begin(), gSpares.end(), [&](const PrefsMap::node_type& n) { return n.key() == key; });
+    if (spare != gSpares.end()) {
+      it = gData.insert(std::move(*spare)).position;
+      gSpares.erase(spare);
+    } else {
+      it = gData.emplace(key, std::string()).first;
+    }
+  }
+  it->second = value;
+}
+
+void Prefs::Reserve(const std::string& key, size_t bytes) {
+  if (auto it = gData.find(key); it != gData.end()) {
+    it->second.reserve(bytes);
+    return;
+  }
+  for (auto& n : gSpares)
+    if (n.key() == key) {
+      n.mapped().reserve(bytes);
+      return;
+    }
+  PrefsMap one;
+  one.emplace(key, std::string()).first->second.reserve(bytes);
+  gSpares.push_back(one.extract(one.begin()));
+}
 
 void Prefs::DeleteKey(const std::string& key) { gData.erase(key); }
 
@@ -249,6 +354,7 @@ void Prefs::Save() {
 
 void Prefs::SetValidator(const std::string& key, std::function<bool(const std::string&)> complete) {
   auto& check = gValidators[key] = std::move(complete);
+  if (gBackend) gBackend->Prepare();
   auto it = gData.find(key);
   if ((it != gData.end() && check(it->second)) || !gBackend) return;
   for (const auto& copy : gBackend->Older()) {

@@ -34,6 +34,9 @@ class PrefsBackend {
   virtual std::string Name() const { return "the save"; }
   // False when the store must not be written this session (it said why when it loaded).
   virtual bool Writable() const { return true; }
+  // The validators changed: a backend may judge what it holds now, at start-up, so that a
+  // store in the middle of play need not read anything back.
+  virtual void Prepare() {}
 };
 
 // A folder holding "prefs.json" and its backup "prefs.json.bak".
@@ -42,6 +45,11 @@ class PrefsBackend {
 // or not a store, is damaged, and the backup is read instead. A main file that exists but
 // cannot be read (permissions, a folder in its place, an I/O error) is never replaced: the
 // session plays on in memory. The temporary file is created afresh, never through a link.
+//
+// A store allocates nothing once it has run: the paths are made once, the text is written
+// into a kept buffer, and whether the main file is whole (which decides whether it becomes the
+// backup) is remembered from the last write or from Prepare, for as long as the file on disk
+// is still that very file (same inode, size and change times); otherwise it is read again.
 class FolderPrefs : public PrefsBackend {
  public:
   explicit FolderPrefs(std::string dir);
@@ -50,6 +58,7 @@ class FolderPrefs : public PrefsBackend {
   std::vector<Copy> Older() const override { return older_; }
   std::string Name() const override { return MainPath(); }
   bool Writable() const override { return !readOnly_; }
+  void Prepare() override;
   const std::string& dir() const { return dir_; }
   std::string MainPath() const;
   std::string BackupPath() const;
@@ -59,18 +68,32 @@ class FolderPrefs : public PrefsBackend {
   static inline bool crashBeforeRename = false;
 
  private:
-  std::string dir_;
+  // The main file as this store last saw it whole or not.
+  struct Seen {
+    bool known = false;
+    bool whole = false;
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+  };
+  void Remember(bool whole);
+  std::string dir_, mainPath_, backupPath_, tempPath_;
+  std::string text_;
+  Seen seen_;
   std::vector<Copy> older_;
   bool readOnly_ = false;
 };
 
 constexpr size_t kPrefsMaxBytes = 1 << 20;
 
+// Makes `to` equal to `from`; when both hold the same keys the texts are copied in place, which
+// allocates nothing while each has the room.
+void AssignStore(PrefsMap& to, const PrefsMap& from);
+
 class MemoryPrefs : public PrefsBackend {
  public:
   PrefsMap Load() override { return data; }
   bool Store(const PrefsMap& all) override {
-    data = all;
+    AssignStore(data, all);
     ++stores;
     return true;
   }
@@ -84,6 +107,9 @@ struct Prefs {
   static bool HasKey(const std::string& key);
   static std::string GetString(const std::string& key, const std::string& fallback = "");
   static void SetString(const std::string& key, const std::string& value);
+  // Makes room for a text of `bytes` under `key`, so that setting one allocates nothing, even
+  // the first time. The key itself is not set.
+  static void Reserve(const std::string& key, size_t bytes);
   static void DeleteKey(const std::string& key);
   // Writes the store through the backend.
   static void Save();
@@ -98,6 +124,8 @@ struct Prefs {
 // The store's text form, shared by the backends: a JSON object of texts. Parsing fails (and
 // leaves `out` alone) on anything else.
 std::string SerializeStore(const PrefsMap& all);
+// The same text written into `out` from its start.
+void SerializeStoreTo(const PrefsMap& all, std::string& out);
 bool ParseStore(const std::string& text, PrefsMap& out);
 
 // The desktop's save folder: $XDG_DATA_HOME/nimbo, else ~/.local/share/nimbo.

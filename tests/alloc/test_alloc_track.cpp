@@ -7,7 +7,10 @@
 // are grown beforehand to more than the street ever holds at once.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "../world.h"
@@ -107,13 +110,16 @@ TEST(SteadyPlay, AutoplayFramesAllocateNothing) {
   EXPECT_TRUE(hits.empty()) << "set NIMBO_ALLOC_TRACE=1 to see who allocates";
 }
 
-// From the very first frame, with the pools as start-up built them: the tutorial run, the
-// runs after it, every frame of play counted. No pool may grow (the pools hold the most a run
-// can put on the track), and no frame of steady play may allocate. The one frame of play that
-// writes the save (the tutorial is completed, and the rules store that at once) is a write to
-// the store, not steady play: it is counted apart.
+// From the very first frame, with the pools as start-up built them and the save on a real
+// folder: the tutorial run, the runs after it, every frame of play counted. No pool may grow
+// (the pools hold the most a run can put on the track), and no frame of play may allocate,
+// the one that completes the tutorial and stores the record at once included.
 TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
-  World w("", true, true);
+  char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  ASSERT_NE(made, nullptr);
+  const std::string dir = made;
+  World w("", true, true, dir);
   TrackSpawner& t = w.track();
   const TrackSpawner::PoolSizes most = t.MostOnTrack();
   std::vector<Hit> hits;
@@ -122,7 +128,7 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   size_t peakBugs = 0, peakConflicts = 0, peakTokens = 0;
   for (int f = 0; f < 30000; ++f) {
     const GameState before = w.gm().State;
-    const int stores = w.prefs->stores;
+    const bool tutorialBefore = w.gm().Data.tutorialDone;
     const size_t pooled = PooledObjects(t);
     const uint64_t start = AllocCount::Count();
     AllocCount::Arm(true);
@@ -136,10 +142,7 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
     peakTokens = std::max(peakTokens, t.activeTokens.size());
     const GameState after = w.gm().State;
     if (before != GameState::Playing || after != GameState::Playing) continue;
-    if (w.prefs->stores != stores) {
-      ++saves;
-      continue;
-    }
+    saves += w.gm().Data.tutorialDone != tutorialBefore;
     ++playing;
     EXPECT_TRUE(t.PoolsFull()) << "a run started with its pools short";
     growth += PooledObjects(t) != pooled;
@@ -153,7 +156,14 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   Report(hits);
   EXPECT_TRUE(w.gm().Data.tutorialDone);
   EXPECT_GT(tutorialFrames, 500);
-  EXPECT_EQ(saves, 1);  // the tutorial's completion
+  EXPECT_EQ(saves, 1);  // the tutorial's completion, in play
+  // ... and the record it stored is on disk, written the crash-safe way.
+  auto stored = SaveData::FromJson(FolderPrefs(dir).Load()[OrvikBridge::PrefsKey]);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_TRUE(stored->tutorialDone);
+  EXPECT_EQ(access((dir + "/prefs.json.tmp").c_str(), F_OK), -1);
+  for (const char* f : {"/prefs.json", "/prefs.json.bak"}) ::unlink((dir + f).c_str());
+  ::rmdir(dir.c_str());
   EXPECT_GE(w.gm().Data.runs, 3);
   EXPECT_GE(playing, 20000);
   EXPECT_EQ(growth, 0) << "a pool grew during play";
@@ -161,4 +171,43 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   EXPECT_LE(peakConflicts, static_cast<size_t>(most.conflicts));
   EXPECT_LE(peakTokens, static_cast<size_t>(most.tokens));
   EXPECT_TRUE(hits.empty()) << "set NIMBO_ALLOC_TRACE=1 to see who allocates";
+}
+
+// A returning player's folder already holds a whole record: the store in play judges nothing
+// afresh, writes the temporary file, keeps the previous copy as the backup and renames, all
+// without a heap allocation.
+TEST(SteadyPlay, StoringOverAnEarlierRecordAllocatesNothing) {
+  char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  ASSERT_NE(made, nullptr);
+  const std::string dir = made;
+  {
+    FolderPrefs first(dir);
+    SaveData d;
+    d.runs = 7;
+    ASSERT_TRUE(first.Store({{OrvikBridge::PrefsKey, d.ToJson()}}));
+  }
+  World w("", true, false, dir);
+  ASSERT_EQ(w.gm().Data.runs, 7);
+  std::string text;
+  text.reserve(SaveData::MaxJsonBytes);
+  for (int i = 0; i < 3; ++i) {
+    SaveData d = w.gm().Data;
+    d.best = 1000000 + i;
+    AllocScope scope;
+    d.WriteJson(text);
+    Prefs::SetString(OrvikBridge::PrefsKey, text);
+    Prefs::Save();
+    EXPECT_EQ(scope.Allocations(), 0u) << "store " << i;
+  }
+  FolderPrefs check(dir);
+  auto main = SaveData::FromJson(check.Load()[OrvikBridge::PrefsKey]);
+  ASSERT_TRUE(main.has_value());
+  EXPECT_EQ(main->best, 1000002);
+  ASSERT_EQ(check.Older().size(), 1u);
+  auto backup = SaveData::FromJson(check.Older()[0].data.at(OrvikBridge::PrefsKey));
+  ASSERT_TRUE(backup.has_value());
+  EXPECT_EQ(backup->best, 1000001);
+  for (const char* f : {"/prefs.json", "/prefs.json.bak"}) ::unlink((dir + f).c_str());
+  ::rmdir(dir.c_str());
 }
