@@ -76,7 +76,7 @@ TEST(RenderScale, TheControllerSettlesWithoutPumping) {
   const std::vector<Case> cases = {
       {"on time stays at full scale", {{on, 1200}}, 1.0f, 1.0f},
       {"free-running fast frames stay at full scale", {{0.004f, 3000}}, 1.0f, 1.0f},
-      {"twice too slow goes to about 1/sqrt(2)", {{2 * on, 40}, {on, 30}}, 0.6f, 0.75f},
+      {"half a second twice too slow goes to about 1/sqrt(2)", {{2 * on, 16}, {on, 30}}, 0.6f, 0.75f},
       {"hopelessly slow stops at the floor", {{0.2f, 600}}, 0.5f, 0.5f},
       {"stalls (a hidden tab) are not frame times", {{on, 300}, {2.0f, 20}, {on, 300}}, 1.0f, 1.0f},
       {"a few hitches do not move it", {{on, 25}, {0.1f, 2}, {on, 25}, {0.1f, 2}, {on, 600}}, 1.0f, 1.0f},
@@ -112,6 +112,20 @@ TEST(RenderScale, TheControllerSettlesWithoutPumping) {
   EXPECT_GE(rs.scale(), 0.6f - 1e-4f);
   EXPECT_LE(changes, 12);
   EXPECT_LE(lateChanges, 3) << "in the second minute it has settled";
+}
+
+TEST(RenderScale, AFewFramesASecondReachTheFloorInSeconds) {
+  // A weak GPU at 5 fps: windows of half a second rather than 30 frames, so the scale is down
+  // at its floor after a few seconds instead of half a minute of slow frames.
+  RenderScaleController rs;
+  rs.SetFloor(0.25f);
+  float t = 0.0f;
+  while (rs.scale() > 0.25f && t < 60.0f) {
+    rs.NoteFrameTime(0.2f);
+    t += 0.2f;
+  }
+  EXPECT_FLOAT_EQ(rs.scale(), 0.25f);
+  EXPECT_LE(t, 8.0f);
 }
 
 TEST(RenderScale, TheFloorFollowsTheBufferSize) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Frame rates of the browser build in headless Chromium, before and after side by side in one
 # run: 1280x720 at ratio 1 and 2, and a 390x844 phone at ratio 3; frame rate in the menu and in
-# a run, and the render scale each settled on. A figure, not a test.
+# a run, and the render scale each settled on (and the after build again with density=auto in
+# its address: the buffer's density adaptive too). A figure, not a test.
 #   tools/bench-web.sh [BEFORE_DIR [AFTER_DIR]]   (AFTER_DIR defaults to build-web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,4 +12,6 @@ after=${2:-build-web}
 args=()
 [ -n "${1:-}" ] && args+=("before=$(realpath "$1")")
 args+=("after=$(realpath "$after")")
+# The same build with the drawing buffer's density adaptive too.
+args+=("after-density=$(realpath "$after")?density=auto")
 cd web && exec node bench/fps.mjs "${args[@]}"

@@ -3,7 +3,8 @@
 // (and another whenever one ends), and counts frames over the last seconds of each once the
 // render scale has settled. A figure, not a test: it prints a table.
 //
-//   node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]     e.g. before=../base/build-web after=build-web
+//   node bench/fps.mjs LABEL=DIR[?QUERY] [LABEL=DIR[?QUERY] ...]
+//   e.g. before=../base/build-web after=build-web auto=build-web?density=auto
 //
 // NIMBO_BENCH_SECONDS sets the length of each measurement (default 3).
 import os from 'node:os';
@@ -12,8 +13,9 @@ import * as h from '../test/support.mjs';
 
 const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);
 const builds = process.argv.slice(2).map(a => {
-  const [label, dir] = a.includes('=') ? a.split(/=(.*)/s) : [path.basename(a), a];
-  return { label, dir: path.resolve(dir) };
+  const [label, where] = a.includes('=') ? a.split(/=(.*)/s) : [path.basename(a), a];
+  const [dir, query = ''] = where.split(/\?(.*)/s);
+  return { label, dir: path.resolve(dir), query: query ? `?${query}` : '' };
 });
 if (!builds.length) {
   console.error('usage: node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]');
@@ -50,10 +52,12 @@ const scaleOf = cdp => h.peek(cdp, 'Module._nimbo_render_scale ? Module._nimbo_r
 async function settle(cdp, { hold = 3, frames = 75, limit = 40 } = {}) {
   const end = Date.now() + limit * 1000;
   const frame = () => h.peek(cdp, 'window.__frames');
-  let last = await scaleOf(cdp), since = Date.now(), sinceFrame = await frame();
+  // The render scale and the buffer's size both count (the density may follow the frame time).
+  const keyOf = () => h.peek(cdp, '[Module._nimbo_render_scale ? Module._nimbo_render_scale() : 1, Module.canvas.width].join()');
+  let last = await keyOf(), since = Date.now(), sinceFrame = await frame();
   while (Date.now() < end && (Date.now() - since < hold * 1000 || await frame() - sinceFrame < frames)) {
     await h.sleep(250);
-    const s = await scaleOf(cdp);
+    const s = await keyOf();
     if (s !== last) {
       last = s;
       since = Date.now();
@@ -65,7 +69,7 @@ async function settle(cdp, { hold = 3, frames = 75, limit = 40 } = {}) {
 async function measure(browser, page, build, server) {
   const context = await page.make(browser);
   await context.addInitScript(countFrames);
-  const { cdp } = await h.open(context, `${server.origin}/index.html`);
+  const { cdp } = await h.open(context, `${server.origin}/index.html${build.query}`);
   await h.until(cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1', 30000);
   await h.sleep(1000);
   await settle(cdp);
@@ -76,8 +80,9 @@ async function measure(browser, page, build, server) {
   await settle(cdp);
   const run = await fps(cdp);
   const runScale = await scaleOf(cdp);
+  const density = await h.peek(cdp, 'Module.canvas.width / Module.canvas.getBoundingClientRect().width');
   await context.close();
-  return { menu, run, menuScale, runScale };
+  return { menu, run, menuScale, runScale, density };
 }
 
 // Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
@@ -101,16 +106,17 @@ try {
 
 const sc = v => (v == null ? '1 (fixed)' : v.toFixed(2));
 console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
-console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) |`);
-console.log('|---|---|---|---|---|');
+console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) | buffer px per CSS px |`);
+console.log('|---|---|---|---|---|---|');
 for (const r of rows) {
-  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} |`);
+  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} | ${r.density.toFixed(2)} |`);
 }
-if (builds.length === 2) {
-  console.log(`\n| page | run fps, ${builds[1].label} / ${builds[0].label} |`);
-  console.log('|---|---|');
+if (builds.length >= 2) {
+  const others = builds.slice(1).map(b => b.label);
+  console.log(`\n| page | ${others.map(l => `run fps, ${l} / ${builds[0].label}`).join(' | ')} |`);
+  console.log(`|---|${others.map(() => '---|').join('')}`);
   for (const p of pages) {
-    const [a, b] = rows.filter(r => r.page === p.name);
-    console.log(`| ${p.name} | ${(b.run / a.run).toFixed(2)} |`);
+    const [a, ...rest] = rows.filter(r => r.page === p.name);
+    console.log(`| ${p.name} | ${rest.map(b => (b.run / a.run).toFixed(2)).join(' | ')} |`);
   }
 }

@@ -55,12 +55,12 @@ const refuseFullscreen = () => {
   Element.prototype.requestFullscreen = function () { return Promise.reject(new TypeError('not allowed')); };
 };
 
-async function phone(sizes = PORTRAIT, { noFullscreen = false } = {}) {
+async function phone(sizes = PORTRAIT, { noFullscreen = false, query = '' } = {}) {
   const context = await h.phoneContext(browser, sizes);
   if (noFullscreen) await context.addInitScript(refuseFullscreen);
   await context.addInitScript(recordAudioContexts);
   await context.addInitScript(h.audioTap);
-  const p = await h.open(context, `${server.origin}/index.html`);
+  const p = await h.open(context, `${server.origin}/index.html${query}`);
   await p.cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: sizes.insets });
   await h.until(p.cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1');
   return { context, ...p };
@@ -317,6 +317,20 @@ test('phone: a lost WebGL context comes back within a second and the run goes on
   assert.ok(moved > a.data.length / 4 * 0.02, 'the picture stands still after the restore');
   assert.ok([2, 4, 5].includes(await h.stateOf(cdp)), 'the run did not go on');
   assert.ok(!lines.some(l => l.startsWith('pageerror') || /INVALID_|GL_INVALID|WebGL: /.test(l)), lines.join('\n'));
+  await context.close();
+});
+
+test('phone: with density=auto the buffer stays between the CSS size and the device\'s, and taps still land', async () => {
+  // The world drawn at a fifth of the side keeps the render scale at its floor, so the density
+  // hears of every frame; whether it steps down depends on how fast this machine is.
+  const { context, cdp, lines } = await phone(PORTRAIT, { query: '?density=auto&render-scale=0.05' });
+  await h.sleep(3000);
+  const [w, hgt] = await h.peek(cdp, '[Module.canvas.width, Module.canvas.height]');
+  assert.ok(w >= PORTRAIT.width && w <= PORTRAIT.width * 3, `buffer width ${w}`);
+  assert.ok(Math.abs(w / hgt - PORTRAIT.width / PORTRAIT.height) < 0.01, `buffer ${w}x${hgt}`);
+  await h.tap(cdp, h.startButton(PORTRAIT.width, PORTRAIT.height));
+  await h.until(cdp, 'nimboState() === 2', 5000);
+  assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
   await context.close();
 });
 

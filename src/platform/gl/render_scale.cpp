@@ -23,6 +23,7 @@ void RenderScaleController::SetFloor(float f) {
 void RenderScaleController::Reset() {
   scale_ = 1.0f;
   sum_ = 0.0f;
+  elapsed_ = 0.0f;
   count_ = 0;
   settle_ = 0;
   good_ = 0.0f;
@@ -35,6 +36,7 @@ void RenderScaleController::Reset() {
 void RenderScaleController::Change(float to) {
   scale_ = to;
   sum_ = 0.0f;
+  elapsed_ = 0.0f;
   count_ = 0;
   good_ = 0.0f;
   settle_ = 4;
@@ -58,10 +60,14 @@ void RenderScaleController::NoteFrameTime(float seconds) {
   }
   // One hitch must not count for more than a few frames' worth.
   sum_ += std::min(seconds, 3.0f * targetFrameTime);
-  if (++count_ < std::max(window, 1)) return;
+  elapsed_ += seconds;
+  ++count_;
+  if (count_ < std::max(window, 1) && (elapsed_ < windowSeconds || count_ < std::max(minWindow, 1))) return;
+  elapsed_ = 0.0f;
   const float mean = sum_ / static_cast<float>(count_);
   const float span = sum_;
   sum_ = 0.0f;
+  elapsed_ = 0.0f;
   count_ = 0;
 
   if (mean > targetFrameTime * slowRatio) {

@@ -14,8 +14,12 @@ class RenderScaleController {
  public:
   // The frame period aimed at.
   float targetFrameTime = 1.0f / 60.0f;
-  // Frames averaged before a decision.
+  // Frames averaged before a decision, or fewer when they add up to `windowSeconds` first (at a
+  // few frames a second, 30 frames would make every step wait many seconds), but never fewer
+  // than `minWindow`.
   int window = 30;
+  float windowSeconds = 0.5f;
+  int minWindow = 4;
   // A window this much slower than the target steps down; one at most `fastRatio` counts as
   // on time.
   float slowRatio = 1.2f;
@@ -45,6 +49,7 @@ class RenderScaleController {
   float scale_ = 1.0f;
   float floor_ = 0.5f;
   float sum_ = 0.0f;
+  float elapsed_ = 0.0f;     // real seconds of the window (sum_ caps hitches)
   int count_ = 0;
   int settle_ = 0;           // frames ignored after a change (targets are remade)
   float good_ = 0.0f;        // seconds of windows on time

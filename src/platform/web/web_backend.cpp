@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gl/render_scale.h"
 #include "platform/gl/renderer.h"
 #include "platform/host.h"
 #include "platform/input.h"
@@ -27,7 +28,14 @@ double gLast = 0;
 // Under the renderer's idea of a stall (a quarter of a second).
 constexpr double kSlowestFrame = 0.2;
 int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
-double gDpr = 1;
+double gDpr = 1;  // drawing-buffer pixels per CSS pixel
+// With "density=auto" in the page's address, the drawing buffer's density itself follows the
+// frame time once the world's render scale is at its floor: on a GPU too weak for even one
+// full-density pass a frame (a software rasteriser at ratio 2 or 3), the buffer steps down
+// toward one pixel per CSS pixel. Off by default: the GUI is then drawn sharp at the device's
+// full density whatever it costs.
+bool gAdaptiveDensity = false;
+RenderScaleController gDensity;
 
 Key KeyFromCode(const char* code) {
   struct Map {
@@ -153,7 +161,9 @@ EM_JS(void, nimbo_measure_canvas, (float* out), {
 void Resize() {
   static float m[7];
   nimbo_measure_canvas(m);
-  gDpr = m[2] > 0 ? m[2] : 1.0;
+  const double device = m[2] > 0 ? m[2] : 1.0;
+  if (gAdaptiveDensity) gDensity.SetFloor(static_cast<float>(1.0 / std::fmax(device, 1.0)));
+  gDpr = gAdaptiveDensity ? device * gDensity.scale() : device;
   int w = static_cast<int>(m[0] * gDpr + 0.5), h = static_cast<int>(m[1] * gDpr + 0.5);
   if (w < 16) w = 16;
   if (h < 16) h = 16;
@@ -210,7 +220,14 @@ void Frame() {
   // without a context) restart the clock here, so what is left is what frames cost: a very
   // slow one is reported as slow, never as long enough to pass for a stall, or a weak GPU at
   // a few frames a second would never be helped.
-  if (gLast > 0) gRenderer->NoteFrameTime(static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame));
+  if (gLast > 0) {
+    const float sample = static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame);
+    gRenderer->NoteFrameTime(sample);
+    // The buffer's density is the last resort: it hears of frame times only while the world is
+    // already drawn as small as it may be.
+    if (gAdaptiveDensity && gRenderer->renderScale() <= RenderScaleController::FloorFor(gWidth, gHeight) + 1e-3f)
+      gDensity.NoteFrameTime(sample);
+  }
   gLast = now;
   Resize();
   PollWebGamepads();
@@ -222,6 +239,10 @@ void Frame() {
 
 // "render-scale=S" in the page's address fixes the world's render scale (0 < S <= 1);
 // 0 when it is absent or unreadable, which leaves it adaptive.
+EM_JS(int, nimbo_url_adaptive_density, (), {
+  return new URLSearchParams(location.search).get("density") === "auto" ? 1 : 0;
+});
+
 EM_JS(double, nimbo_url_render_scale, (), {
   var v = parseFloat(new URLSearchParams(location.search).get("render-scale"));
   return isFinite(v) && v > 0 ? Math.min(v, 1) : 0;
@@ -266,13 +287,18 @@ void RunWeb(Scene& scene) {
   gRenderer = std::make_unique<GLRenderer>();
   EmscriptenWebGLContextAttributes attr;
   emscripten_webgl_init_context_attributes(&attr);
+  gAdaptiveDensity = nimbo_url_adaptive_density() != 0;
   attr.majorVersion = 2;
   attr.minorVersion = 0;
   attr.alpha = EM_FALSE;
   // The renderer draws the world into a target of its own and smooths the edges there; the
   // canvas's multisampling would only cost fill under the GUI.
   attr.antialias = EM_FALSE;
-  attr.depth = EM_TRUE;
+  // The 3D passes have a depth buffer of their own in their target, and the post pass and the
+  // GUI need none: without one on the canvas the browser clears no depth of a full-density
+  // buffer every frame.
+  attr.depth = EM_FALSE;
+  attr.stencil = EM_FALSE;
   attr.preserveDrawingBuffer = EM_FALSE;
   // The canvas takes its size first, so the context's buffers are made once at that size
   // rather than at the default and again at once.
