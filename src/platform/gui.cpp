@@ -1,6 +1,7 @@
 #include "platform/gui.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -111,11 +112,11 @@ void Quad(const Texture* tex, Vec2 tl, Vec2 tr, Vec2 br, Vec2 bl, float u0, floa
   GuiBatch& b = BatchFor(tex);
   auto base = static_cast<uint32_t>(gList.vertices.size());
   // v1 is the texture coordinate of the top edge.
-  gList.vertices.push_back({tl.x, tl.y, u0, v1, c});
-  gList.vertices.push_back({tr.x, tr.y, u1, v1, c});
-  gList.vertices.push_back({br.x, br.y, u1, v0, c});
-  gList.vertices.push_back({bl.x, bl.y, u0, v0, c});
-  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) gList.indices.push_back(base + i);
+  // One growth check per list rather than one per element: labels are hundreds of quads a frame.
+  const GuiVertex corners[4] = {{tl.x, tl.y, u0, v1, c}, {tr.x, tr.y, u1, v1, c}, {br.x, br.y, u1, v0, c}, {bl.x, bl.y, u0, v0, c}};
+  gList.vertices.insert(gList.vertices.end(), std::begin(corners), std::end(corners));
+  const uint32_t tris[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+  gList.indices.insert(gList.indices.end(), std::begin(tris), std::end(tris));
   b.indexCount += 6;
 }
 

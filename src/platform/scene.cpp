@@ -128,11 +128,21 @@ static Node* FindIn(Node* n, const std::string& name) {
 Node* Scene::Find(const std::string& name) const { return FindIn(root_.get(), name); }
 
 void Scene::Register(Component* c) {
+  c->order_ = nextOrder_++;
   comps_.push_back(c);
   pending_.push_back(c);
-  updates_.push_back(c);
-  lateUpdates_.push_back(c);
-  guis_.push_back(c);
+  // Room for every component in the hook lists, so that a pooled object waking in play
+  // allocates nothing.
+  for (auto* list : {&updates_, &lateUpdates_, &guis_}) list->reserve(comps_.capacity());
+}
+
+void Scene::AddStarted(Component* c) {
+  // In the order the components were added, whenever each one starts.
+  auto before = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  for (auto* list : {&updates_, &lateUpdates_, &guis_}) {
+    if (!list->empty() && list->back()->order_ < c->order_) list->push_back(c);
+    else list->insert(std::upper_bound(list->begin(), list->end(), c, before), c);
+  }
 }
 
 void Scene::Unregister(Node* n) {
@@ -174,6 +184,7 @@ void Scene::RunStarts() {
     if (c->IsActiveAndEnabled()) {
       c->started_ = true;
       started = true;
+      AddStarted(c);
       c->Start();
     } else if (!c->enabled || c->destroyed_) {
       ++disabled;

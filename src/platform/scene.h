@@ -45,6 +45,7 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   uint8_t hollow_ = 0;  // the per-frame hooks this component does not override
+  uint64_t order_ = 0;  // when it was added to its scene: the order its hooks run in
 };
 
 class Node {
@@ -178,10 +179,13 @@ class Scene {
   void Register(Component* c);
   void Unregister(Node* n);
   void RunStarts();
+  void AddStarted(Component* c);
+  uint64_t nextOrder_ = 0;
   std::unique_ptr<Node> root_;
   // Every live component, in the order it was added; and the same order thinned to those that
-  // have not started yet and to those whose per-frame hooks are not yet known to be empty, so
-  // a frame walks past no pooled object that sleeps and no marker that has nothing to do.
+  // have not started yet and to those started whose per-frame hooks are not yet known to be
+  // empty, so a frame walks past no pooled object that never woke and no marker that has
+  // nothing to do.
   std::vector<Component*> comps_;
   std::vector<Component*> pending_;
   // What the last look at pending_ left: how many it held, how many waited on their own
