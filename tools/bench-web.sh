@@ -11,7 +11,8 @@ after=${2:-build-web}
 (cd web && [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error)
 args=()
 [ -n "${1:-}" ] && args+=("before=$(realpath "$1")")
+# The build as players get it (the drawing buffer's density adaptive too), and held at the
+# device's density.
 args+=("after=$(realpath "$after")")
-# The same build with the drawing buffer's density adaptive too.
-args+=("after-density=$(realpath "$after")?density=auto")
+args+=("after-device=$(realpath "$after")?density=device")
 cd web && exec node bench/fps.mjs "${args[@]}"

@@ -4,7 +4,7 @@
 // render scale has settled. A figure, not a test: it prints a table.
 //
 //   node bench/fps.mjs LABEL=DIR[?QUERY] [LABEL=DIR[?QUERY] ...]
-//   e.g. before=../base/build-web after=build-web auto=build-web?density=auto
+//   e.g. before=../base/build-web after=build-web device=build-web?density=device
 //
 // NIMBO_BENCH_SECONDS sets the length of each measurement (default 3).
 import os from 'node:os';

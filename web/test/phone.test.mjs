@@ -55,7 +55,8 @@ const refuseFullscreen = () => {
   Element.prototype.requestFullscreen = function () { return Promise.reject(new TypeError('not allowed')); };
 };
 
-async function phone(sizes = PORTRAIT, { noFullscreen = false, query = '' } = {}) {
+// The tests below measure the buffer at the device's density; the adaptive density has its own.
+async function phone(sizes = PORTRAIT, { noFullscreen = false, query = '?density=device' } = {}) {
   const context = await h.phoneContext(browser, sizes);
   if (noFullscreen) await context.addInitScript(refuseFullscreen);
   await context.addInitScript(recordAudioContexts);
@@ -320,10 +321,10 @@ test('phone: a lost WebGL context comes back within a second and the run goes on
   await context.close();
 });
 
-test('phone: with density=auto the buffer stays between the CSS size and the device\'s, and taps still land', async () => {
+test('phone: by default the buffer stays between the CSS size and the device\'s, and taps still land', async () => {
   // The world drawn at a fifth of the side keeps the render scale at its floor, so the density
   // hears of every frame; whether it steps down depends on how fast this machine is.
-  const { context, cdp, lines } = await phone(PORTRAIT, { query: '?density=auto&render-scale=0.05' });
+  const { context, cdp, lines } = await phone(PORTRAIT, { query: '?render-scale=0.05' });
   await h.sleep(3000);
   const [w, hgt] = await h.peek(cdp, '[Module.canvas.width, Module.canvas.height]');
   assert.ok(w >= PORTRAIT.width && w <= PORTRAIT.width * 3, `buffer width ${w}`);

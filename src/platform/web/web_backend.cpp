@@ -29,12 +29,13 @@ double gLast = 0;
 constexpr double kSlowestFrame = 0.2;
 int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
 double gDpr = 1;  // drawing-buffer pixels per CSS pixel
-// With "density=auto" in the page's address, the drawing buffer's density itself follows the
-// frame time once the world's render scale is at its floor: on a GPU too weak for even one
-// full-density pass a frame (a software rasteriser at ratio 2 or 3), the buffer steps down
-// toward one pixel per CSS pixel. Off by default: the GUI is then drawn sharp at the device's
-// full density whatever it costs.
-bool gAdaptiveDensity = false;
+// The drawing buffer's density itself follows the frame time once the world's render scale is
+// at its floor: on a GPU too weak for even one full-density pass a frame (a software rasteriser
+// at ratio 2 or 3), the buffer steps down toward one pixel per CSS pixel, so the game stays
+// smooth rather than sharp and slow. A GPU that keeps up never gets there, and the GUI stays at
+// the device's full density. "density=device" in the page's address keeps that density whatever
+// it costs.
+bool gAdaptiveDensity = true;
 RenderScaleController gDensity;
 
 Key KeyFromCode(const char* code) {
@@ -240,7 +241,7 @@ void Frame() {
 // "render-scale=S" in the page's address fixes the world's render scale (0 < S <= 1);
 // 0 when it is absent or unreadable, which leaves it adaptive.
 EM_JS(int, nimbo_url_adaptive_density, (), {
-  return new URLSearchParams(location.search).get("density") === "auto" ? 1 : 0;
+  return new URLSearchParams(location.search).get("density") === "device" ? 0 : 1;
 });
 
 EM_JS(double, nimbo_url_render_scale, (), {
