@@ -129,9 +129,9 @@ TEST(RenderScale, AFewFramesASecondReachTheFloorInSeconds) {
 }
 
 TEST(RenderScale, TheFloorFollowsTheBufferSize) {
-  EXPECT_FLOAT_EQ(RenderScaleController::FloorFor(720, 1280), 0.5f);
-  EXPECT_FLOAT_EQ(RenderScaleController::FloorFor(360, 640), 1.0f);
+  EXPECT_NEAR(RenderScaleController::FloorFor(720, 1280), 0.417f, 0.002f);
+  EXPECT_FLOAT_EQ(RenderScaleController::FloorFor(300, 533), 1.0f);
   EXPECT_FLOAT_EQ(RenderScaleController::FloorFor(5120, 2880), 0.25f);
   const float phone = RenderScaleController::FloorFor(1170, 2532);  // 390x844 at ratio 3
-  EXPECT_NEAR(phone * 1170, 330, 10);
+  EXPECT_FLOAT_EQ(phone, 0.25f);  // held at a quarter of the side
 }

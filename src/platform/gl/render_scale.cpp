@@ -10,7 +10,7 @@ float Quantise(float s) { return std::floor(s * 40.0f + 1e-3f) / 40.0f; }
 
 float RenderScaleController::FloorFor(int width, int height) {
   const double pixels = static_cast<double>(std::max(width, 1)) * static_cast<double>(std::max(height, 1));
-  const double minPixels = 360.0 * 640.0;
+  const double minPixels = 300.0 * 533.0;
   float f = static_cast<float>(std::sqrt(minPixels / pixels));
   return std::clamp(f, 0.25f, 1.0f);
 }

@@ -22,8 +22,8 @@ class RenderScaleController {
   int minWindow = 4;
   // A window this much slower than the target steps down; one at most `fastRatio` counts as
   // on time.
-  float slowRatio = 1.2f;
-  float fastRatio = 1.1f;
+  float slowRatio = 1.08f;
+  float fastRatio = 1.04f;
   // Seconds of frames on time before a step up, and the step.
   float baseUpHold = 2.0f;
   float maxUpHold = 64.0f;
@@ -34,7 +34,7 @@ class RenderScaleController {
   float stall = 0.25f;
 
   // The smallest scale for a drawing buffer: a quarter of the side at most, and never fewer
-  // than about 360x640's worth of pixels, so a phone at ratio 3 drops to about its CSS size.
+  // than about 300x533's worth of pixels, so a phone at ratio 3 drops below its CSS size.
   static float FloorFor(int width, int height);
   void SetFloor(float f);
   float floor() const { return floor_; }
