@@ -20,6 +20,8 @@ bool JsonWithinLimits(const std::string& text, size_t maxBytes = kJsonMaxBytes, 
 std::string JsonQuote(const std::string& text);
 // The same, appended to `out` (which allocates nothing once `out` has the room).
 void JsonQuoteTo(std::string& out, const std::string& text);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, uint32_t cp);
 
 class JsonWriter {
  public:

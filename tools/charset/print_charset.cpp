@@ -22,6 +22,7 @@
 #include "platform/headless/headless.h"
 #include "platform/host.h"
 #include "platform/input.h"
+#include "platform/json.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
@@ -52,24 +53,6 @@ void Note(std::set<uint32_t>* face, const char* utf8, size_t length) {
 void NoteUi(const std::string& s) {
   Note(nullptr, s.data(), s.size());
   for (const std::string& f : gUiFaces) Note(&gByFace[f], s.data(), s.size());
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // World labels ask for their characters only when they are drawn, which a headless run does
