@@ -190,19 +190,9 @@ EM_BOOL OnContextLost(int, const void*, void*) {
   return EM_TRUE;  // preventDefault: the browser may restore it
 }
 
-// Extensions are per context object state and are gone after a restore; emscripten's GL
-// layer enables its set once, so it is asked to do it again.
-EM_JS(void, nimbo_reenable_gl_extensions, (int handle), {
-  var c = GL.contexts[handle];
-  if (c && GL.initExtensions) {
-    c.initExtensionsDone = false;
-    GL.initExtensions(c);
-  }
-});
-
 EM_BOOL OnContextRestored(int, const void*, void*) {
+  // The context enables no extensions (see RunWeb), so there are none to enable again.
   emscripten_webgl_make_context_current(gContext);
-  nimbo_reenable_gl_extensions(static_cast<int>(gContext));
   gRenderer->Init();
   gContextLost = false;
   gLast = 0;
@@ -301,6 +291,9 @@ void RunWeb(Scene& scene) {
   attr.depth = EM_FALSE;
   attr.stencil = EM_FALSE;
   attr.preserveDrawingBuffer = EM_FALSE;
+  // The renderer keeps to core WebGL2; switching on every extension the browser offers would
+  // cost one round trip to the GPU process each on the way to the first frame.
+  attr.enableExtensionsByDefault = EM_FALSE;
   // The canvas takes its size first, so the context's buffers are made once at that size
   // rather than at the default and again at once.
   Resize();
