@@ -145,6 +145,7 @@ TEST(RenderScale, BelowTheFloorDetailGoesAndComesBackFirst) {
     float scale;
     int shed;
     bool bottom;
+    bool held = false;                          // the owner has something else to give
   };
   constexpr float on = 1.0f / 60.0f;
   const std::vector<Case> cases = {
@@ -155,10 +156,12 @@ TEST(RenderScale, BelowTheFloorDetailGoesAndComesBackFirst) {
       {"with nothing to drop the floor is the bottom", 1.0f, 0, {{0.2f, 100}}, 1.0f, 0, true},
       {"above the floor the scale goes first", 0.5f, 2, {{2 * on, 16}, {on, 30}}, 0.7f, 0, false},
       {"all the way down: the floor, then the extras", 0.5f, 2, {{0.2f, 600}}, 0.5f, 2, true},
+      {"held, the floor is as far as it goes", 0.5f, 2, {{0.2f, 600}}, 0.5f, 0, false, true},
   };
   for (const Case& c : cases) {
     RenderScaleController rs;
     rs.detailSteps = c.steps;
+    rs.detailHeld = c.held;
     rs.SetFloor(c.floor);
     for (auto [dt, n] : c.frames)
       for (int i = 0; i < n; ++i) rs.NoteFrameTime(dt);
@@ -241,18 +244,28 @@ TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
   const RenderStats& full = frames(1.0f / 60.0f, 10);
   EXPECT_EQ(full.detailShed, 0);
   EXPECT_GT(full.shadowDrawCalls, 0);
-  EXPECT_FALSE(r.renderAtItsLeast());
+
+  // While the backend has something else to give, nothing goes below the floor.
+  r.mayDropDetail = false;
+  const RenderStats& held = frames(0.2f, 120);
+  EXPECT_EQ(held.detailShed, 0);
+  EXPECT_GT(held.shadowDrawCalls, 0);
+  r.mayDropDetail = true;
 
   const RenderStats& slow = frames(0.2f, 120);
   EXPECT_FLOAT_EQ(r.renderScale(), RenderScaleController::FloorFor(96, 96));
   EXPECT_EQ(r.detailShed(), 2);
   EXPECT_EQ(slow.detailShed, 2);
   EXPECT_EQ(slow.shadowDrawCalls, 0) << "no shadow map while the shadows are dropped";
-  EXPECT_TRUE(r.renderAtItsLeast());
+
+  // Held again, what is dropped stays dropped while frames are slow, and still comes back.
+  r.mayDropDetail = false;
+  EXPECT_EQ(frames(0.2f, 60).detailShed, 2);
 
   const RenderStats& back = frames(1.0f / 60.0f, 60 * 20);
   EXPECT_EQ(back.detailShed, 0);
   EXPECT_GT(back.shadowDrawCalls, 0);
+  r.mayDropDetail = true;
 
   // A fixed scale holds the detail too, however slow the frames.
   r.renderScaleOverride = 0.5f;
@@ -260,12 +273,10 @@ TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
   EXPECT_EQ(r.detailShed(), 0);
   EXPECT_EQ(fixed.detailShed, 0);
   EXPECT_GT(fixed.shadowDrawCalls, 0);
-  EXPECT_TRUE(r.renderAtItsLeast()) << "a fixed scale under the floor (full scale, for a buffer this small)";
 
   // The "Mobile" level has neither to drop: its bottom is the floor.
   r.renderScaleOverride = 0.0f;
   QualitySettings::SetQualityLevel(0, true);
   const RenderStats& mobile = frames(0.2f, 120);
   EXPECT_EQ(mobile.detailShed, 0);
-  EXPECT_TRUE(r.renderAtItsLeast());
 }

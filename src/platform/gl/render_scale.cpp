@@ -80,7 +80,7 @@ void RenderScaleController::NoteFrameTime(float seconds) {
     if (scale_ > floor_) {
       to = scale_ * std::sqrt(targetFrameTime * 0.95f / mean);
       to = std::max(std::min(Quantise(to), scale_ - 0.025f), floor_);
-    } else if (shed < detailSteps) {
+    } else if (shed < detailSteps && !detailHeld) {
       ++toShed;  // the smallest target is still too slow: the next extra goes
     } else {
       return;

@@ -45,6 +45,9 @@ class RenderScaleController {
   float floor() const { return floor_; }
   // How many steps of detail there are below the floor (what the quality level has to drop).
   int detailSteps = 0;
+  // While set, no further step of detail goes (one already dropped still comes back): the
+  // owner has a last resort of its own to try first.
+  bool detailHeld = false;
   // Steps of detail dropped now, from 0 to detailSteps.
   int shed() const { return shed_ < detailSteps ? shed_ : detailSteps; }
   // At the floor with every step of detail dropped: nothing left to give.

@@ -22,6 +22,7 @@ float GLRenderer::Impl::PickScale(int width, int height) {
   const bool aa = owner->antialias && pc;
   const bool shadows = pc && owner->shadowMapSize > 0;
   scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
+  scaler.detailHeld = !owner->mayDropDetail;
   scaler.SetFloor(floorInUse);
   const int shed = scaler.shed();
   shedAa = aa && shed >= 1;
@@ -183,10 +184,6 @@ float GLRenderer::renderScale() const {
   return impl_->scaler.scale();
 }
 int GLRenderer::detailShed() const { return renderScaleOverride > 0.0f ? 0 : impl_->scaler.shed(); }
-bool GLRenderer::renderAtItsLeast() const {
-  if (renderScaleOverride > 0.0f) return renderScale() <= impl_->floorInUse + 1e-3f;
-  return impl_->scaler.AtBottom();
-}
 void GLRenderer::DropGpuResources() { impl_->Forget(); }
 
 void ReadPixelsTopDown(int width, int height, std::vector<uint8_t>& out) {

@@ -68,9 +68,10 @@ class GLRenderer {
   // (where the quality level has it), then the shadows. How many are dropped; 0 with a fixed
   // scale.
   int detailShed() const;
-  // The world is drawn as small and as plain as it may be (a fixed scale: at or under the
-  // floor): what a backend waits for before it gives up anything else.
-  bool renderAtItsLeast() const;
+  // A backend with a last resort of its own that costs the look less than the detail (the
+  // browser's drawing-buffer density: the world's pixels are the same at the floor) clears
+  // this while it still has that to give; what is already dropped still comes back.
+  bool mayDropDetail = true;
   // The context is gone (a lost WebGL context): forgets every GL name without a GL call and
   // marks every mesh, texture, font atlas, target and shader for rebuilding. The next Init()
   // in a new context and Render() build them again from the CPU-side data.

@@ -214,10 +214,13 @@ void Frame() {
   if (gLast > 0) {
     const float sample = static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame);
     gRenderer->NoteFrameTime(sample);
-    // The buffer's density is the last resort: it hears of frame times only while the world is
-    // already drawn as small and as plain as it may be.
-    if (gAdaptiveDensity && gRenderer->renderAtItsLeast())
+    // The buffer's density is the last resort but one: it hears of frame times only while the
+    // world is already drawn as small as it may be, and the world's extras go only once the
+    // density is down to its floor (there the world has as many pixels at any density, so a
+    // denser buffer buys only a sharper GUI, which is worth less than the shadows).
+    if (gAdaptiveDensity && gRenderer->renderScale() <= RenderScaleController::FloorFor(gWidth, gHeight) + 1e-3f)
       gDensity.NoteFrameTime(sample);
+    gRenderer->mayDropDetail = !gAdaptiveDensity || gDensity.scale() <= gDensity.floor() + 1e-4f;
   }
   gLast = now;
   Resize();
