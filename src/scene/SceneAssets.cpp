@@ -107,15 +107,37 @@ struct Canvas {
       for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &word, 4);
     }
   }
+  // One colour laid over at one coverage maps every byte of a channel to one byte, so a
+  // rectangle's blend is a table of 256 a channel, made once and kept for the rectangles after
+  // it with the same paint (the scanlines of a poster, the courses of a brick wall).
+  struct BlendTable {
+    float r = -1, g = -1, b = -1, a = -1, glow = -1;
+    uint8_t v[4][256];
+  } table;
   void BlendRect(int x0, int y0, int x1, int y1, const Color& c, float a, float glow) {
     if (!(a > 0)) return;
     x0 = x0 < 0 ? 0 : x0;
     y0 = y0 < 0 ? 0 : y0;
     x1 = x1 > w ? w : x1;
     y1 = y1 > h ? h : y1;
+    if (x0 >= x1 || y0 >= y1) return;
+    BlendTable& tb = table;
+    if (tb.r != c.r || tb.g != c.g || tb.b != c.b || tb.a != a || tb.glow != glow) {
+      tb.r = c.r, tb.g = c.g, tb.b = c.b, tb.a = a, tb.glow = glow;
+      for (int i = 0; i < 256; ++i) {
+        uint8_t p[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+        Over(p, c, a, glow);
+        for (int ch = 0; ch < 4; ++ch) tb.v[ch][i] = p[ch];
+      }
+    }
     for (int y = y0; y < y1; ++y) {
       uint8_t* p = At(x0, y);
-      for (int x = x0; x < x1; ++x, p += 4) Over(p, c, a, glow);
+      for (int x = x0; x < x1; ++x, p += 4) {
+        p[0] = tb.v[0][p[0]];
+        p[1] = tb.v[1][p[1]];
+        p[2] = tb.v[2][p[2]];
+        p[3] = tb.v[3][p[3]];
+      }
     }
   }
   void Gradient(const Color& bottom, const Color& top, float glow) {
@@ -123,8 +145,12 @@ struct Canvas {
       Rect(0, y, w, y + 1, Mix(bottom, top, h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f), glow);
   }
   void Noise(Dice& d, float amount) {
-    uint8_t* p = px;
-    for (int i = 0, n = w * h; i < n; ++i, p += 4) {
+    for (int y = 0; y < h; ++y) NoiseRow(At(0, y), w, d, amount);
+  }
+  // A row at a time: the browser compiles a function that runs long in its quick first tier,
+  // and only calls after that get the optimised code, so the rows after the first few run fast.
+  __attribute__((noinline)) static void NoiseRow(uint8_t* p, int n, Dice& d, float amount) {
+    for (int i = 0; i < n; ++i, p += 4) {
       const float k = 1.0f + d.Range(-amount, amount);
       const float m = p[3] / 255.0f;
       p[0] = Byte(p[0] / 255.0f * k);
@@ -647,10 +673,12 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   // World labels are code all through: "BUG" on a body, the conflict marker, the sky's commit.
   if (!code.empty()) a.brandFont = Font::LoadShared(code, "Code");
   // The painting fonts are private: their glyphs at poster sizes need not sit in any atlas
-  // that the game draws from.
+  // that the game draws from. Their faces are the ones just read, not read again.
   Lettering lettering;
-  if (!bold.empty()) lettering.font = Font::Load(bold, "Painter");
-  if (!code.empty()) lettering.mono = Font::Load(code, "PainterCode");
+  if (!bold.empty())
+    lettering.font = a.uiFont && a.uiFont->HasBold() ? Font::WithFace(*a.uiFont, true, "Painter") : Font::Load(bold, "Painter");
+  if (!code.empty())
+    lettering.mono = a.brandFont ? Font::WithFace(*a.brandFont, false, "PainterCode") : Font::Load(code, "PainterCode");
 
   // The puddles' sheen (the asphalt's glow mask) catches a cool city light.
   a.ground = NewMat("Road", Color::White(), PaintAsphalt(), {0.22f, 0.3f, 0.5f});

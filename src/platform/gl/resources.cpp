@@ -187,6 +187,9 @@ void GLRenderer::Impl::StartShaders() {
   pending[kBlurProg] = gl::StartLink(kFullScreenVS, kBlurFS);
   pending[kCompositeProg] = gl::StartLink(kFullScreenVS, kCompositeFS);
   pending[kCopyProg] = gl::StartLink(kFullScreenVS, kCopyFS);
+  // Sent now, not at the next question: a browser keeps GL calls in its command buffer until
+  // then, and the GPU process would have nothing to work on meanwhile.
+  glFlush();
   shadersStarted = true;
 }
 
