@@ -34,6 +34,33 @@ TEST(UiKeys, MenuStartsOnEnterSpaceUpAndSouthWithTheClick) {
   EXPECT_EQ(u.gm().State, GameState::Menu) << "nothing else leaves the menu";
 }
 
+// The run's glyphs are not rasterised on the way to the first frame: the menu does them a slice
+// a frame, and a run started before they are done finishes them in the frame that starts it.
+TEST(UiGlyphWarmUp, TheMenuWarmsInSlicesAndTheStartingFrameFinishes) {
+  {
+    UiWorld u(kTutorialDone);
+    EXPECT_FALSE(u.ui().RunGlyphsReady()) << "the first frame left the warm-up for later";
+    int frames = 0;
+    while (!u.ui().RunGlyphsReady() && frames < 1000) {
+      u.Step();
+      ++frames;
+    }
+    EXPECT_GT(frames, 5) << "in slices";
+    EXPECT_LT(frames, 300) << "within a few seconds of the menu";
+    EXPECT_EQ(u.gm().State, GameState::Menu);
+  }
+  UiWorld u(kTutorialDone);
+  u.Step();
+  ASSERT_FALSE(u.ui().RunGlyphsReady());
+  Tap(u, "key tap Enter");
+  ASSERT_EQ(u.gm().State, GameState::Playing);
+  EXPECT_TRUE(u.ui().RunGlyphsReady()) << "the frame that started the run finished the warm-up";
+  // A new scale starts it again; in a run it is done at once.
+  Screen::SetSize(1920, 1080);
+  u.Step();
+  EXPECT_TRUE(u.ui().RunGlyphsReady());
+}
+
 TEST(UiKeys, PauseScreen) {
   struct Case {
     const char* line;

@@ -3,13 +3,38 @@
 // stays in play is counted. Built by tools/bench-startup.sh against this tree and against the
 // build before a change (it uses only what both have), so the two figures sit side by side.
 // Prints one JSON line.
+//
+// A tree whose test world can keep its save in a real folder plays on one, as the game does:
+// the memory store that stands in for it in tests grows a map entry at its first store, which
+// no real store does.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <type_traits>
 
 #include "counting.h"  // tests/alloc of the tree it is built against
 #include "world.h"     // tests/ of that tree
 
+namespace {
+template <class W>
+std::unique_ptr<W> MakeWorld(const std::string& dir) {
+  if constexpr (std::is_constructible_v<W, std::string, bool, bool, std::string>)
+    return std::make_unique<W>(std::string(), true, true, dir);
+  else
+    return std::make_unique<W>(std::string(), true, true);
+}
+}  // namespace
+
 int main() {
-  World w("", true, true);
+  char tmpl[] = "/tmp/nimbo-probe-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  if (!made) return 1;
+  const std::string dir = made;
+  std::unique_ptr<World> world = MakeWorld<World>(dir);
+  World& w = *world;
   TrackSpawner& t = w.track();
   auto pooled = [&t] { return t.poolRoot ? t.poolRoot->children().size() : size_t{0}; };
   int steady = 0, allocatingFrames = 0, growths = 0, saves = 0;
@@ -17,7 +42,7 @@ int main() {
   for (int f = 0; f < 30000; ++f) {
     const GameState before = w.gm().State;
     const size_t objects = pooled();
-    const int stores = w.prefs->stores;
+    const bool tutorialBefore = w.gm().Data.tutorialDone;
     const uint64_t start = AllocCount::Count();
     AllocCount::Arm(true);
     w.Step();
@@ -26,10 +51,13 @@ int main() {
     if (before != GameState::Playing || w.gm().State != GameState::Playing) continue;
     ++steady;
     growths += pooled() != objects;
-    saves += w.prefs->stores != stores;
+    saves += w.gm().Data.tutorialDone != tutorialBefore;
     allocatingFrames += n > 0;
     allocations += n;
   }
+  world.reset();
+  for (const char* f : {"/prefs.json", "/prefs.json.bak", "/prefs.json.tmp"}) ::unlink((dir + f).c_str());
+  ::rmdir(dir.c_str());
   std::printf("{\"steadyFrames\":%d,\"allocatingFrames\":%d,\"allocations\":%llu,\"poolGrowths\":%d,\"savesInPlay\":%d}\n", steady,
               allocatingFrames, allocations, growths, saves);
   return 0;

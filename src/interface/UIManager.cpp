@@ -1,5 +1,6 @@
 #include "interface/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/AudioFx.h"
@@ -97,20 +98,44 @@ void UIManager::UpdateFrame() {
 
 // The texts that come and go during a run (toasts, popups, hints) bring new glyphs the first
 // time they show. Rasterising them all whenever the language or the scale changes keeps a run's
-// frames from doing it.
-void UIManager::WarmGlyphs() {
+// frames from doing it. That is tens of milliseconds, so it waits for the frame after the
+// first and then goes a slice of the texts a frame while the menu is up; whatever is left when
+// the run starts is done in the frame that starts it.
+bool UIManager::WarmGlyphs(bool all) {
   Font* font = Gui::skin().font;
-  if (!font) return;
+  if (!font) return true;
   const int key = Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0);
-  if (font == warmFont && key == warmKey) return;
-  warmFont = font;
-  warmKey = key;
-  const std::string& all = Loc::AllTexts();
-  for (const GuiStyle* st : {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt}) {
-    const int px = Gui::PixelSize(st->fontSize);
-    font->RequestCharacters(all, px, st->bold);
-    if (st->halo.a > 0.0f) font->RequestHalos(all.data(), all.size(), px, st->bold);
+  if (font != warmFont || key != warmKey) {
+    warmFont = font;
+    warmKey = key;
+    warmStyle = 0;
+    warmAt = 0;
+    if (!all) return false;
   }
+  const GuiStyle* styles[] = {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt};
+  constexpr int kStyles = static_cast<int>(sizeof styles / sizeof styles[0]);
+  const std::string& text = Loc::AllTexts();
+  size_t budget = all ? text.size() * kStyles : kWarmBytesPerFrame;
+  while (warmStyle < kStyles && budget > 0) {
+    const GuiStyle& st = *styles[warmStyle];
+    size_t end = std::min(text.size(), warmAt + budget);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;  // whole characters
+    const int px = Gui::PixelSize(st.fontSize);
+    font->RequestCharacters(text.data() + warmAt, end - warmAt, px, st.bold);
+    if (st.halo.a > 0.0f) font->RequestHalos(text.data() + warmAt, end - warmAt, px, st.bold);
+    budget -= std::min(budget, end - warmAt);
+    warmAt = end;
+    if (warmAt >= text.size()) {
+      warmAt = 0;
+      ++warmStyle;
+    }
+  }
+  return warmStyle >= kStyles;
+}
+
+bool UIManager::RunGlyphsReady() const {
+  return warmFont && warmFont == Gui::skin().font && warmKey == Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0) &&
+         warmStyle >= 5;
 }
 
 void UIManager::OnGUI() {
@@ -120,7 +145,6 @@ void UIManager::OnGUI() {
   if (uiFont && skin.font != uiFont) skin.font = uiFont;
   EnsureStyles();
   UpdateFrame();
-  WarmGlyphs();
   if (gm->State == GameState::Dying && seenState != GameState::Dying) crashAt = Time::unscaledTime();
   seenState = gm->State;
   keys = ReadScreenKeys(gm->State);
@@ -150,6 +174,9 @@ void UIManager::OnGUI() {
       break;
   }
   Gui::Label(Rect(0, H - 44 - insetB, W - 18 - insetR, 36), kBrand, cornerSt);
+  // After the frame's own texts, and with the state as this frame leaves it: a run started
+  // here finds every glyph ready in its first frame of play.
+  WarmGlyphs(gm->State != GameState::Menu && gm->State != GameState::Loading);
 }
 
 // Pressed in the GUI pass, after the frame's movement, as a click is: a Space that starts a

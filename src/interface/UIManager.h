@@ -56,12 +56,18 @@ class UIManager : public Component {
   };
   static PanelFit FitGameOverPanel(float H, bool revived);
 
+  // Every glyph a run's texts may need is rasterised for the current language and scale.
+  bool RunGlyphsReady() const;
+
   Font* uiFont = nullptr;
 
   GuiStyle titleSt, brandSt, textSt, smallSt, hudSt, scoreSt, comboSt, btnSt, iconBtnSt, toastSt, hintSt, popupSt, cornerSt, panelSt,
       pillSt;
   Font* warmFont = nullptr;
   int warmKey = 0;
+  // How far the warm-up has come: the style it is at and the byte of the texts within it.
+  int warmStyle = 0;
+  size_t warmAt = 0;
   bool stylesBuilt = false;
 
   Texture* white = nullptr;
@@ -118,7 +124,10 @@ class UIManager : public Component {
 
   // Widgets.
   static void Shadowed(const Rect& r, const std::string& text, GuiStyle& st, float offset);
-  void WarmGlyphs();
+  // Rasterises the glyphs of the texts that come and go during a run; in the menu a slice a
+  // frame, anywhere else (or with `all`) whatever is left at once. True when nothing is left.
+  bool WarmGlyphs(bool all);
+  static constexpr size_t kWarmBytesPerFrame = 192;
   void ScaledShadowed(const Rect& r, const std::string& text, GuiStyle& st, float scale);
   bool Button(const Rect& r, const std::string& text, const Color& color, float scale);
   void SoundButton(GameManager& gm, const Rect& r);

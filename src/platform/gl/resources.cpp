@@ -382,30 +382,30 @@ void GLRenderer::Impl::UploadMesh(GpuMesh& gm, const Mesh& m) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gm.vertexCap) * 32, nullptr, gm.dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     relayout = true;
   }
-  const size_t cap = static_cast<size_t>(gm.vertexCap);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, nv * sizeof(Vec3), m.vertices.data());
-  if (m.normals.size() == m.vertices.size()) {
-    glBufferSubData(GL_ARRAY_BUFFER, cap * 12, nv * sizeof(Vec3), m.normals.data());
-  } else {
+  // One vertex after the other, position, normal and uv together: every mesh then has the same
+  // layout, which a software GL turns into one vertex program for all of them (separate arrays
+  // at offsets that follow each mesh's size made it build one per size).
+  const bool normals = m.normals.size() == m.vertices.size(), uvs = m.uv.size() == m.vertices.size();
+  const size_t count = static_cast<size_t>(nv);
+  scratch.resize(count * 32);
+  float* out = reinterpret_cast<float*>(scratch.data());
+  for (size_t i = 0; i < count; ++i, out += 8) {
+    const Vec3& v = m.vertices[i];
+    out[0] = v.x, out[1] = v.y, out[2] = v.z;
     // No normals (the backdrop): straight up, which unlit materials ignore anyway.
-    scratch.resize(nv * sizeof(Vec3));
-    auto* n = reinterpret_cast<float*>(scratch.data());
-    for (int i = 0; i < nv; ++i) n[i * 3] = 0, n[i * 3 + 1] = 1, n[i * 3 + 2] = 0;
-    glBufferSubData(GL_ARRAY_BUFFER, cap * 12, nv * sizeof(Vec3), scratch.data());
+    const Vec3 n = normals ? m.normals[i] : Vec3(0, 1, 0);
+    out[3] = n.x, out[4] = n.y, out[5] = n.z;
+    const Vec2 t = uvs ? m.uv[i] : Vec2(0, 0);
+    out[6] = t.x, out[7] = t.y;
   }
-  if (m.uv.size() == m.vertices.size()) {
-    glBufferSubData(GL_ARRAY_BUFFER, cap * 24, nv * sizeof(Vec2), m.uv.data());
-  } else {
-    scratch.assign(nv * sizeof(Vec2), 0);
-    glBufferSubData(GL_ARRAY_BUFFER, cap * 24, nv * sizeof(Vec2), scratch.data());
-  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * 32), scratch.data());
   if (relayout) {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 12, reinterpret_cast<void*>(cap * 12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8, reinterpret_cast<void*>(cap * 24));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
     for (int a = 3; a < 7; ++a) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);

@@ -246,6 +246,10 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       opt.prepare();  // no thread to be had: build it here
     }
   }
+  // The game reads keys, never typed text, so X's input method need not read the locale's
+  // table of compose sequences, thousands of lines, when SDL opens it (tens of milliseconds at
+  // start-up). A table the player chose is kept.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
