@@ -135,3 +135,137 @@ TEST(RenderScale, TheFloorFollowsTheBufferSize) {
   const float phone = RenderScaleController::FloorFor(1170, 2532);  // 390x844 at ratio 3
   EXPECT_FLOAT_EQ(phone, 0.25f);  // held at a quarter of the side
 }
+
+TEST(RenderScale, BelowTheFloorDetailGoesAndComesBackFirst) {
+  struct Case {
+    const char* what;
+    float floor;
+    int steps;                                  // steps of detail below the floor
+    std::vector<std::pair<float, int>> frames;  // (seconds, how many)
+    float scale;
+    int shed;
+    bool bottom;
+  };
+  constexpr float on = 1.0f / 60.0f;
+  const std::vector<Case> cases = {
+      {"on time at the floor keeps every extra", 1.0f, 2, {{on, 1200}}, 1.0f, 0, false},
+      {"half a second slow at the floor drops one extra", 1.0f, 2, {{2 * on, 16}, {on, 30}}, 1.0f, 1, false},
+      {"hopelessly slow drops them all", 1.0f, 2, {{0.2f, 100}}, 1.0f, 2, true},
+      {"slow, then on time for long, gets them all back", 1.0f, 2, {{0.2f, 100}, {on, 60 * 30}}, 1.0f, 0, false},
+      {"with nothing to drop the floor is the bottom", 1.0f, 0, {{0.2f, 100}}, 1.0f, 0, true},
+      {"above the floor the scale goes first", 0.5f, 2, {{2 * on, 16}, {on, 30}}, 0.7f, 0, false},
+      {"all the way down: the floor, then the extras", 0.5f, 2, {{0.2f, 600}}, 0.5f, 2, true},
+  };
+  for (const Case& c : cases) {
+    RenderScaleController rs;
+    rs.detailSteps = c.steps;
+    rs.SetFloor(c.floor);
+    for (auto [dt, n] : c.frames)
+      for (int i = 0; i < n; ++i) rs.NoteFrameTime(dt);
+    EXPECT_NEAR(rs.scale(), c.scale, 0.08f) << c.what;
+    EXPECT_EQ(rs.shed(), c.shed) << c.what;
+    EXPECT_EQ(rs.AtBottom(), c.bottom) << c.what;
+  }
+
+  // On the way back up every extra returns before the scale grows, and on the way down none
+  // goes while the scale is above its floor.
+  RenderScaleController rs;
+  rs.detailSteps = 2;
+  rs.SetFloor(0.5f);
+  bool orderKept = true;
+  for (int i = 0; i < 600; ++i) {
+    rs.NoteFrameTime(0.2f);
+    if (rs.shed() > 0 && rs.scale() > 0.5f) orderKept = false;
+  }
+  for (int i = 0; i < 60 * 60; ++i) {
+    rs.NoteFrameTime(on);
+    if (rs.shed() > 0 && rs.scale() > 0.5f) orderKept = false;
+  }
+  EXPECT_TRUE(orderKept);
+  EXPECT_EQ(rs.shed(), 0);
+  EXPECT_FLOAT_EQ(rs.scale(), 1.0f);
+  // Fewer steps than were dropped (another quality level): no more than there are.
+  rs.detailSteps = 2;
+  for (int i = 0; i < 600; ++i) rs.NoteFrameTime(0.2f);
+  rs.detailSteps = 1;
+  EXPECT_EQ(rs.shed(), 1);
+  EXPECT_TRUE(rs.AtBottom());
+}
+
+TEST(RenderScale, DetailAtTheFloorDoesNotPump) {
+  // A GPU that keeps 60 fps at the floor only without the last extra: it comes back now and
+  // then to try, each failed try waiting longer, so over two minutes the extras change only a
+  // handful of times and most of the time that extra stays off.
+  constexpr float on = 1.0f / 60.0f;
+  RenderScaleController rs;
+  rs.detailSteps = 2;
+  rs.SetFloor(1.0f);
+  int changes = 0, lateChanges = 0, framesWithIt = 0;
+  int last = rs.shed();
+  for (int f = 0; f < 60 * 120; ++f) {
+    rs.NoteFrameTime(rs.shed() >= 1 ? on : 1.3f * on);
+    if (rs.shed() != last) {
+      ++changes;
+      if (f > 60 * 60) ++lateChanges;
+      last = rs.shed();
+    }
+    if (f > 60 * 60 && rs.shed() == 0) ++framesWithIt;
+  }
+  EXPECT_LE(changes, 14);
+  EXPECT_LE(lateChanges, 3) << "in the second minute it has settled";
+  EXPECT_LT(framesWithIt, 60 * 10) << "the slow extra stays off most of the second minute";
+  EXPECT_GE(rs.shed(), 0);
+  EXPECT_LE(rs.shed(), 1) << "the second extra is never needed";
+}
+
+TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
+  RenderStage st(96, 96);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(1, true);  // the desktop level: the filter and the shadows
+  ASSERT_TRUE(QualitySettings::ShadowsEnabled());
+  st.camera->node()->localPosition = {0, 10, 0};
+  st.camera->node()->localRotation = Euler(90, 0, 0);
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, -0.5f, 0}, {20, 1, 20});
+  st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, 2, 0}, {1.5f, 1.5f, 1.5f});
+  GLRenderer& r = *st.renderer;
+  // Frame times as a GPU would report them, with a frame drawn now and then.
+  const auto frames = [&](float dt, int n) {
+    for (int i = 0; i < n; ++i) {
+      r.NoteFrameTime(dt);
+      if (i % 10 == 0) st.Render();
+    }
+    return st.Render();
+  };
+  // A buffer this small has its floor at full scale, so the detail is the first to go.
+  const RenderStats& full = frames(1.0f / 60.0f, 10);
+  EXPECT_EQ(full.detailShed, 0);
+  EXPECT_GT(full.shadowDrawCalls, 0);
+  EXPECT_FALSE(r.renderAtItsLeast());
+
+  const RenderStats& slow = frames(0.2f, 120);
+  EXPECT_FLOAT_EQ(r.renderScale(), RenderScaleController::FloorFor(96, 96));
+  EXPECT_EQ(r.detailShed(), 2);
+  EXPECT_EQ(slow.detailShed, 2);
+  EXPECT_EQ(slow.shadowDrawCalls, 0) << "no shadow map while the shadows are dropped";
+  EXPECT_TRUE(r.renderAtItsLeast());
+
+  const RenderStats& back = frames(1.0f / 60.0f, 60 * 20);
+  EXPECT_EQ(back.detailShed, 0);
+  EXPECT_GT(back.shadowDrawCalls, 0);
+
+  // A fixed scale holds the detail too, however slow the frames.
+  r.renderScaleOverride = 0.5f;
+  const RenderStats& fixed = frames(0.2f, 120);
+  EXPECT_EQ(r.detailShed(), 0);
+  EXPECT_EQ(fixed.detailShed, 0);
+  EXPECT_GT(fixed.shadowDrawCalls, 0);
+  EXPECT_TRUE(r.renderAtItsLeast()) << "a fixed scale under the floor (full scale, for a buffer this small)";
+
+  // The "Mobile" level has neither to drop: its bottom is the floor.
+  r.renderScaleOverride = 0.0f;
+  QualitySettings::SetQualityLevel(0, true);
+  const RenderStats& mobile = frames(0.2f, 120);
+  EXPECT_EQ(mobile.detailShed, 0);
+  EXPECT_TRUE(r.renderAtItsLeast());
+}

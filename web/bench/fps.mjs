@@ -6,7 +6,9 @@
 //   node bench/fps.mjs LABEL=DIR[?QUERY] [LABEL=DIR[?QUERY] ...]
 //   e.g. before=../base/build-web after=build-web device=build-web?density=device
 //
-// NIMBO_BENCH_SECONDS sets the length of each measurement (default 3).
+// NIMBO_BENCH_SECONDS sets the length of each measurement (default 3); NIMBO_BENCH_PAGES picks
+// pages by their number (1, 2, 3: "1,2" for the two 1280x720 pages) and NIMBO_BENCH_REPEAT
+// measures each page that many times, the builds taking turns.
 import os from 'node:os';
 import path from 'node:path';
 import * as h from '../test/support.mjs';
@@ -21,39 +23,56 @@ if (!builds.length) {
   console.error('usage: node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]');
   process.exit(2);
 }
-const pages = [
+const allPages = [
   { name: '1280×720, ratio 1', make: b => b.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }) },
   { name: '1280×720, ratio 2', make: b => b.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 }) },
   { name: '390×844, ratio 3, phone', make: b => h.phoneContext(b, { width: 390, height: 844, ratio: 3 }) },
 ];
+const picked = (process.env.NIMBO_BENCH_PAGES || '').split(',').map(Number).filter(n => n >= 1 && n <= allPages.length);
+const pages = picked.length ? picked.map(n => allPages[n - 1]) : allPages;
+const repeat = Math.max(1, Number(process.env.NIMBO_BENCH_REPEAT || 1));
 
 // Counts animation frames from the page's start (the game draws once per animation frame),
 // and once asked, starts another run whenever one has ended, so a slow page that takes long to
 // settle is still measured in a run.
+// The time spent in animation-frame callbacks (the game's frame: its update and its GL calls,
+// not what the GPU process does with them) is summed too.
 const countFrames = () => {
   window.__frames = 0;
-  const tick = () => { window.__frames++; requestAnimationFrame(tick); };
-  requestAnimationFrame(tick);
+  window.__busy = 0;
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = cb => raf(t => {
+    const s = performance.now();
+    try { cb(t); } finally { window.__busy += performance.now() - s; }
+  });
+  const tick = () => { window.__frames++; raf(tick); };
+  raf(tick);
   setInterval(() => {
     if (window.__keepRunning && window.nimboState && window.nimboState() === 5) window.nimboAction('again');
   }, 200);
 };
 
+// Frames a second, and milliseconds of the page's own frame work per frame.
 async function fps(cdp) {
-  const f0 = await h.peek(cdp, 'window.__frames'), t0 = Date.now();
+  const [f0, b0] = await h.peek(cdp, '[window.__frames, window.__busy]'), t0 = Date.now();
   await h.sleep(seconds * 1000);
-  return (await h.peek(cdp, 'window.__frames') - f0) / ((Date.now() - t0) / 1000);
+  const [f1, b1] = await h.peek(cdp, '[window.__frames, window.__busy]');
+  return { rate: (f1 - f0) / ((Date.now() - t0) / 1000), busy: f1 > f0 ? (b1 - b0) / (f1 - f0) : 0 };
 }
 
 const scaleOf = cdp => h.peek(cdp, 'Module._nimbo_render_scale ? Module._nimbo_render_scale() : null');
+// Extras the render scale dropped below its floor (null: a build that drops none).
+const shedOf = cdp => h.peek(cdp, 'Module._nimbo_render_detail_shed ? Module._nimbo_render_detail_shed() : null');
 
 // Waits until the render scale has held for `hold` seconds and `frames` frames (a decision of
 // the scale takes a window of frames, long at a few frames a second), at most `limit` seconds.
 async function settle(cdp, { hold = 3, frames = 75, limit = 40 } = {}) {
   const end = Date.now() + limit * 1000;
   const frame = () => h.peek(cdp, 'window.__frames');
-  // The render scale and the buffer's size both count (the density may follow the frame time).
-  const keyOf = () => h.peek(cdp, '[Module._nimbo_render_scale ? Module._nimbo_render_scale() : 1, Module.canvas.width].join()');
+  // The render scale, the extras it dropped and the buffer's size all count (the density may
+  // follow the frame time).
+  const keyOf = () => h.peek(cdp, '[Module._nimbo_render_scale ? Module._nimbo_render_scale() : 1, ' +
+    'Module._nimbo_render_detail_shed ? Module._nimbo_render_detail_shed() : 0, Module.canvas.width].join()');
   let last = await keyOf(), since = Date.now(), sinceFrame = await frame();
   while (Date.now() < end && (Date.now() - since < hold * 1000 || await frame() - sinceFrame < frames)) {
     await h.sleep(250);
@@ -73,16 +92,18 @@ async function measure(browser, page, build, server) {
   await h.until(cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1', 30000);
   await h.sleep(1000);
   await settle(cdp);
-  const menu = await fps(cdp);
+  const { rate: menu } = await fps(cdp);
   const menuScale = await scaleOf(cdp);
+  const menuShed = await shedOf(cdp);
   await h.peek(cdp, 'window.__keepRunning = true, nimboAction("play")');
   await h.sleep(1000);
   await settle(cdp);
-  const run = await fps(cdp);
+  const { rate: run, busy } = await fps(cdp);
   const runScale = await scaleOf(cdp);
+  const runShed = await shedOf(cdp);
   const density = await h.peek(cdp, 'Module.canvas.width / Module.canvas.getBoundingClientRect().width');
   await context.close();
-  return { menu, run, menuScale, runScale, density };
+  return { menu, run, busy, menuScale, runScale, menuShed, runShed, density };
 }
 
 // Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
@@ -93,10 +114,11 @@ const browser = await h.launch();
 const rows = [];
 try {
   for (const page of pages) {
-    for (let i = 0; i < builds.length; i++) {
+    for (let k = 0; k < repeat * builds.length; k++) {
+      const i = k % builds.length;
       const r = await measure(browser, page, builds[i], servers[i]);
       rows.push({ page: page.name, build: builds[i].label, ...r });
-      console.error(`${page.name} ${builds[i].label}: menu ${r.menu.toFixed(1)} fps, run ${r.run.toFixed(1)} fps, scale ${r.runScale ?? '—'}`);
+      console.error(`${page.name} ${builds[i].label}: menu ${r.menu.toFixed(1)} fps, run ${r.run.toFixed(1)} fps (page ${r.busy.toFixed(1)} ms a frame), scale ${r.runScale ?? '—'}, extras dropped ${r.runShed ?? '—'}`);
     }
   }
 } finally {
@@ -106,17 +128,22 @@ try {
 
 const sc = v => (v == null ? '1 (fixed)' : v.toFixed(2));
 console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
-console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) | buffer px per CSS px |`);
-console.log('|---|---|---|---|---|---|');
+console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) | extras dropped (menu; run) | buffer px per CSS px | page ms a frame, run |`);
+console.log('|---|---|---|---|---|---|---|---|');
 for (const r of rows) {
-  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} | ${r.density.toFixed(2)} |`);
+  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} | ${r.menuShed ?? '—'}; ${r.runShed ?? '—'} | ${r.density.toFixed(2)} | ${r.busy.toFixed(1)} |`);
 }
 if (builds.length >= 2) {
   const others = builds.slice(1).map(b => b.label);
   console.log(`\n| page | ${others.map(l => `run fps, ${l} / ${builds[0].label}`).join(' | ')} |`);
   console.log(`|---|${others.map(() => '---|').join('')}`);
+  // With repeats, each build's mean over its measurements of the page.
+  const mean = (page, label) => {
+    const rs = rows.filter(r => r.page === page && r.build === label);
+    return rs.reduce((s, r) => s + r.run, 0) / rs.length;
+  };
   for (const p of pages) {
-    const [a, ...rest] = rows.filter(r => r.page === p.name);
-    console.log(`| ${p.name} | ${rest.map(b => (b.run / a.run).toFixed(2)).join(' | ')} |`);
+    const a = mean(p.name, builds[0].label);
+    console.log(`| ${p.name} | ${others.map(l => (mean(p.name, l) / a).toFixed(2)).join(' | ')} |`);
   }
 }

@@ -23,7 +23,8 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glDisable(GL_BLEND);
   // The antialiasing filter is the desktop level's: on "Mobile" its taps would cost more than
   // the sharper target they could buy back.
-  const bool aa = owner->antialias && QualitySettings::ShadowsEnabled() && EnsureAaProgram();
+  // Nor below the floor of the render scale, when frames are still slow there.
+  const bool aa = owner->antialias && !shedAa && QualitySettings::ShadowsEnabled() && EnsureAaProgram();
   const Gpu::Composite& c = aa ? g.compositeAa : g.composite;
   glUseProgram(c.id);
   glActiveTexture(GL_TEXTURE1);

@@ -22,6 +22,7 @@ void RenderScaleController::SetFloor(float f) {
 
 void RenderScaleController::Reset() {
   scale_ = 1.0f;
+  shed_ = 0;
   sum_ = 0.0f;
   elapsed_ = 0.0f;
   count_ = 0;
@@ -33,8 +34,9 @@ void RenderScaleController::Reset() {
   lastWasUp_ = false;
 }
 
-void RenderScaleController::Change(float to) {
+void RenderScaleController::Change(float to, int shed) {
   scale_ = to;
+  shed_ = shed;
   sum_ = 0.0f;
   elapsed_ = 0.0f;
   count_ = 0;
@@ -70,18 +72,28 @@ void RenderScaleController::NoteFrameTime(float seconds) {
   elapsed_ = 0.0f;
   count_ = 0;
 
+  const int shed = this->shed();
   if (mean > targetFrameTime * slowRatio) {
     good_ = 0.0f;
-    if (scale_ <= floor_) return;
-    float to = scale_ * std::sqrt(targetFrameTime * 0.95f / mean);
-    to = std::max(std::min(Quantise(to), scale_ - 0.025f), floor_);
+    float to = scale_;
+    int toShed = shed;
+    if (scale_ > floor_) {
+      to = scale_ * std::sqrt(targetFrameTime * 0.95f / mean);
+      to = std::max(std::min(Quantise(to), scale_ - 0.025f), floor_);
+    } else if (shed < detailSteps) {
+      ++toShed;  // the smallest target is still too slow: the next extra goes
+    } else {
+      return;
+    }
     if (sinceUp_ < failWindow) upHold_ = std::min(upHold_ * 2.0f, maxUpHold);
-    Change(to);
+    Change(to, toShed);
     lastWasUp_ = false;
   } else if (mean <= targetFrameTime * fastRatio) {
     good_ += span;
-    if (scale_ < 1.0f && good_ >= upHold_) {
-      Change(std::min(1.0f, Quantise(scale_ + upStep + 1e-3f)));
+    if ((shed > 0 || scale_ < 1.0f) && good_ >= upHold_) {
+      // Detail comes back first, the last dropped first; then the scale grows.
+      if (shed > 0) Change(scale_, shed - 1);
+      else Change(std::min(1.0f, Quantise(scale_ + upStep + 1e-3f)), 0);
       sinceUp_ = 0.0f;
       lastWasUp_ = true;
     }

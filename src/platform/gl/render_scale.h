@@ -8,6 +8,11 @@
 // the way back up is a guess: one small step after a long run of frames on time. When such a
 // step fails again soon, the next try waits twice as long; that is what keeps the scale from
 // pumping between two levels.
+//
+// Below the floor the ladder goes on in steps of detail: extras that cost more than they show
+// in so small a target (the antialiasing filter, then the shadows) are dropped one a window
+// while frames are still slow, and taken back one at a time, with the same patience as a step
+// of scale, before the scale grows again.
 #include <cstdint>
 
 class RenderScaleController {
@@ -38,6 +43,12 @@ class RenderScaleController {
   static float FloorFor(int width, int height);
   void SetFloor(float f);
   float floor() const { return floor_; }
+  // How many steps of detail there are below the floor (what the quality level has to drop).
+  int detailSteps = 0;
+  // Steps of detail dropped now, from 0 to detailSteps.
+  int shed() const { return shed_ < detailSteps ? shed_ : detailSteps; }
+  // At the floor with every step of detail dropped: nothing left to give.
+  bool AtBottom() const { return scale_ <= floor_ + 1e-4f && shed() >= detailSteps; }
 
   void NoteFrameTime(float seconds);
   float scale() const { return scale_; }
@@ -45,8 +56,9 @@ class RenderScaleController {
   void Reset();
 
  private:
-  void Change(float to);
+  void Change(float to, int shed);
   float scale_ = 1.0f;
+  int shed_ = 0;
   float floor_ = 0.5f;
   float sum_ = 0.0f;
   float elapsed_ = 0.0f;     // real seconds of the window (sum_ caps hitches)

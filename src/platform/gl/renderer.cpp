@@ -12,8 +12,20 @@
 #include "platform/scene.h"
 
 float GLRenderer::Impl::PickScale(int width, int height) {
+  floorInUse = RenderScaleController::FloorFor(width, height);
+  shedAa = shedShadows = false;
   if (owner->renderScaleOverride > 0.0f) return std::clamp(owner->renderScaleOverride, 0.05f, 1.0f);
-  scaler.SetFloor(RenderScaleController::FloorFor(width, height));
+  // What this quality level can drop below the floor, what is missed least first: in a target
+  // this small the upscale already softens the edges the filter would, while the shadows are
+  // the most a lit pixel pays for that is not the surface itself.
+  const bool pc = QualitySettings::ShadowsEnabled();
+  const bool aa = owner->antialias && pc;
+  const bool shadows = pc && owner->shadowMapSize > 0;
+  scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
+  scaler.SetFloor(floorInUse);
+  const int shed = scaler.shed();
+  shedAa = aa && shed >= 1;
+  shedShadows = shadows && shed >= (aa ? 2 : 1);
   return scaler.scale();
 }
 
@@ -45,6 +57,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   scaleInUse = PickScale(width, height);
   const int sw = std::max(1, static_cast<int>(std::lround(width * scaleInUse)));
   const int sh = std::max(1, static_cast<int>(std::lround(height * scaleInUse)));
+  stats.detailShed = (shedAa ? 1 : 0) + (shedShadows ? 1 : 0);
   stats.targetWidth = sw;
   stats.targetHeight = sh;
 
@@ -151,8 +164,12 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   text.End();
-  GLenum err = glGetError();
-  if (err != GL_NO_ERROR) Log::WarnOnce("gl-error", "GL error " + std::to_string(err) + " during a frame");
+  // GL keeps the first error until it is read, so a look once a second still finds it; in a
+  // browser every read waits for the GPU process to catch up, which a frame cannot spare.
+  if (framesDrawn++ % 60 == 0) {
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) Log::WarnOnce("gl-error", "GL error " + std::to_string(err) + " during a frame");
+  }
 }
 
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
@@ -165,6 +182,11 @@ void GLRenderer::NoteFrameTime(float seconds) { impl_->scaler.NoteFrameTime(seco
 float GLRenderer::renderScale() const {
   if (renderScaleOverride > 0.0f) return std::clamp(renderScaleOverride, 0.05f, 1.0f);
   return impl_->scaler.scale();
+}
+int GLRenderer::detailShed() const { return renderScaleOverride > 0.0f ? 0 : impl_->scaler.shed(); }
+bool GLRenderer::renderAtItsLeast() const {
+  if (renderScaleOverride > 0.0f) return renderScale() <= impl_->floorInUse + 1e-3f;
+  return impl_->scaler.AtBottom();
 }
 void GLRenderer::DropGpuResources() { impl_->Forget(); }
 

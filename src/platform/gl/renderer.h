@@ -37,6 +37,7 @@ struct RenderStats {
   int postDrawCalls = 0;    // of which for the bloom and the post-processing
   int64_t triangles = 0;
   int targetWidth = 0, targetHeight = 0;  // the 3D passes' target
+  int detailShed = 0;                     // extras dropped below the render scale's floor
   // With GLRenderer::timePasses: milliseconds of each pass, each ended by a glFinish.
   float shadowMs = 0, opaqueMs = 0, transparentMs = 0, spriteMs = 0, bloomMs = 0, postMs = 0, guiMs = 0;
 };
@@ -66,6 +67,13 @@ class GLRenderer {
   float renderScaleOverride = 0.0f;
   // The scale in use (of the last frame drawn, or the next when none was).
   float renderScale() const;
+  // Below its floor the adaptive scale drops extras, one step each: the antialiasing filter
+  // (where the quality level has it), then the shadows. How many are dropped; 0 with a fixed
+  // scale.
+  int detailShed() const;
+  // The world is drawn as small and as plain as it may be (a fixed scale: at or under the
+  // floor): what a backend waits for before it gives up anything else.
+  bool renderAtItsLeast() const;
   // The context is gone (a lost WebGL context): forgets every GL name without a GL call and
   // marks every mesh, texture, font atlas, target and shader for rebuilding. The next Init()
   // in a new context and Render() build them again from the CPU-side data.

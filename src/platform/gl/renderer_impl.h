@@ -119,6 +119,10 @@ struct GLRenderer::Impl {
   Gpu g;
   RenderScaleController scaler;
   float scaleInUse = 1.0f;
+  float floorInUse = 1.0f;
+  // The extras the scale has dropped below its floor, this frame.
+  bool shedAa = false, shedShadows = false;
+  uint32_t framesDrawn = 0;
 
   // Per-frame lists; they keep their capacity, so a steady frame allocates nothing.
   std::vector<Item> opaque, transparent, casters;

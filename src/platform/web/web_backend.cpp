@@ -215,8 +215,8 @@ void Frame() {
     const float sample = static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame);
     gRenderer->NoteFrameTime(sample);
     // The buffer's density is the last resort: it hears of frame times only while the world is
-    // already drawn as small as it may be.
-    if (gAdaptiveDensity && gRenderer->renderScale() <= RenderScaleController::FloorFor(gWidth, gHeight) + 1e-3f)
+    // already drawn as small and as plain as it may be.
+    if (gAdaptiveDensity && gRenderer->renderAtItsLeast())
       gDensity.NoteFrameTime(sample);
   }
   gLast = now;
@@ -272,6 +272,8 @@ EM_JS(void, nimbo_phone_page, (int askFullscreen), {
 // For the page's benchmark and tests: the share of the drawing buffer's size the world is
 // drawn at.
 extern "C" EMSCRIPTEN_KEEPALIVE float nimbo_render_scale() { return gRenderer ? gRenderer->renderScale() : 0.0f; }
+// And how many extras it has dropped below its smallest scale.
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_render_detail_shed() { return gRenderer ? gRenderer->detailShed() : 0; }
 
 bool StartWebGL() {
   if (gContext > 0) return true;
