@@ -147,8 +147,8 @@ struct Canvas {
   void Noise(Dice& d, float amount) {
     for (int y = 0; y < h; ++y) NoiseRow(At(0, y), w, d, amount);
   }
-  // A row at a time: the browser compiles a function that runs long in its quick first tier,
-  // and only calls after that get the optimised code, so the rows after the first few run fast.
+  // A row at a time, out of line: the size-optimised build comes out smaller so than with the
+  // whole loop in Noise.
   __attribute__((noinline)) static void NoiseRow(uint8_t* p, int n, Dice& d, float amount) {
     for (int i = 0; i < n; ++i, p += 4) {
       const float k = 1.0f + d.Range(-amount, amount);
