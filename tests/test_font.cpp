@@ -173,6 +173,33 @@ TEST(Font, SharedFontsLoadOnce) {
   EXPECT_EQ(a, b);
 }
 
+// A font over a face another font already read draws exactly what that face's file loaded
+// afresh draws, from an atlas of its own; a face the other font lacks gives null.
+TEST(Font, WithFaceDrawsAsTheFileItself) {
+  auto ui = LoadUi();
+  auto plain = Font::Load(Dir() + "/DejaVuSans.ttf", "ui");
+  ASSERT_NE(ui, nullptr);
+  ASSERT_NE(plain, nullptr);
+  struct Case {
+    bool bold;
+    std::string file;
+  } cases[] = {{false, "/DejaVuSans.ttf"}, {true, "/DejaVuSans-Bold.ttf"}};
+  for (const Case& c : cases) {
+    auto fresh = Font::Load(Dir() + c.file, "fresh");
+    auto shared = Font::WithFace(*ui, c.bold, "shared");
+    ASSERT_NE(shared, nullptr) << c.file;
+    EXPECT_NE(shared->texture(), ui->texture());
+    EXPECT_FALSE(shared->HasBold());
+    const std::string text = "Quorvo НИМБО ×— 09:00 AV";
+    fresh->RequestCharacters(text, 42, false);
+    shared->RequestCharacters(text, 42, false);
+    EXPECT_EQ(shared->texture()->pixels, fresh->texture()->pixels) << c.file;
+    EXPECT_EQ(shared->Kerning('A', 'V', 42, false), fresh->Kerning('A', 'V', 42, false)) << c.file;
+    EXPECT_EQ(shared->LineHeight(42), fresh->LineHeight(42)) << c.file;
+  }
+  EXPECT_EQ(Font::WithFace(*plain, true, "none"), nullptr);
+}
+
 namespace {
 std::vector<unsigned char> ReadAll(const std::string& path) {
   std::vector<unsigned char> d;

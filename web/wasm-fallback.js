@@ -2,6 +2,8 @@
 // opaque origin: every fetch from it counts as cross-origin, and a plain static host sends no
 // CORS headers, so fetching nimbo.wasm fails. A script may still load there, so the package
 // carries nimbo.wasm.js, the same bytes as base64 text, fetched only when the wasm fetch fails.
+// A page that began compiling the wasm itself (Module.nimboWasm, a promise of the module) has
+// that used first.
 if (!Module['instantiateWasm']) {
   Module['instantiateWasm'] = function (imports, receive) {
     var url = wasmBinaryFile;
@@ -22,16 +24,26 @@ if (!Module['instantiateWasm']) {
         document.head.appendChild(s);
       }).then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
     }
-    fetch(url, { credentials: 'same-origin' }).then(function (response) {
-      if (!response.ok) throw new Error(response.status + ' for ' + url);
-      var streaming = typeof WebAssembly.instantiateStreaming == 'function' &&
-        (response.headers.get('Content-Type') || '').indexOf('application/wasm') == 0;
-      return streaming ? WebAssembly.instantiateStreaming(response, imports)
-        : response.arrayBuffer().then(function (b) { return WebAssembly.instantiate(b, imports); });
-    }).catch(function (e) {
-      err('nimbo: fetching the wasm failed (' + e + '); loading its script copy');
-      return fromScript();
-    }).then(done, function (e) {
+    function viaFetch() {
+      return fetch(url, { credentials: 'same-origin' }).then(function (response) {
+        if (!response.ok) throw new Error(response.status + ' for ' + url);
+        var streaming = typeof WebAssembly.instantiateStreaming == 'function' &&
+          (response.headers.get('Content-Type') || '').indexOf('application/wasm') == 0;
+        return streaming ? WebAssembly.instantiateStreaming(response, imports)
+          : response.arrayBuffer().then(function (b) { return WebAssembly.instantiate(b, imports); });
+      }).catch(function (e) {
+        err('nimbo: fetching the wasm failed (' + e + '); loading its script copy');
+        return fromScript();
+      });
+    }
+    // The page may have started the download and the compile before this script ran.
+    var early = Module['nimboWasm'];
+    Module['nimboWasm'] = undefined;
+    (early ? early.then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        return { 'instance': instance, 'module': module };
+      });
+    }, viaFetch) : viaFetch()).then(done, function (e) {
       err('nimbo: cannot load the wasm: ' + e);
       abort(e);
     });

@@ -47,6 +47,8 @@ int main() {
   Prefs::SetBackend(MakeLocalStoragePrefs());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
 
+  // The browser's GPU process compiles the shaders while the textures are painted.
+  StartWebGL();
   // The page shows its first frame before the music is made (in slices of the frames after).
   AudioFx::deferSynthesis = true;
   static Scene scene;

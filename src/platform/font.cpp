@@ -48,6 +48,7 @@ struct Face {
   stbtt_fontinfo info{};
   int numGlyphs = 0;
   bool ok = false;
+  std::string path;  // the file it was read from
   // stb_truetype is never told how long the data is, so the file is checked first: every
   // table, glyph and map it will read must lie inside it. A font that fails is not used.
   bool Load(const std::string& path, std::string& why) {
@@ -65,6 +66,19 @@ struct Face {
     if (!check.gposOk) info.gpos = 0;
     if (!check.kernOk) info.kern = 0;
     numGlyphs = check.numGlyphs;
+    this->path = path;
+    ok = true;
+    return true;
+  }
+  // The face another font read, over a copy of its bytes: already checked, so not again.
+  bool CopyOf(const Face& o) {
+    if (!o.ok) return false;
+    data = o.data;
+    if (!stbtt_InitFont(&info, data.data(), o.info.fontstart)) return false;
+    if (!o.info.gpos) info.gpos = 0;
+    if (!o.info.kern) info.kern = 0;
+    numGlyphs = o.numGlyphs;
+    path = o.path;
     ok = true;
     return true;
   }
@@ -312,22 +326,35 @@ std::unique_ptr<Font> Font::Load(const std::string& path, const std::string& nam
     // The bold face's data moved with it; its tables point into that same buffer.
     f->impl_->bold = Face{};
   }
-  f->name = name;
-  auto& im = *f->impl_;
+  f->Setup(name);
+  if (onLoad) onLoad(*f, path, f->impl_->bold.ok ? boldPath : std::string());
+  return f;
+}
+
+std::unique_ptr<Font> Font::WithFace(const Font& from, bool bold, const std::string& name) {
+  const Face& face = bold ? from.impl_->bold : from.impl_->regular;
+  std::unique_ptr<Font> f(new Font());
+  if (!f->impl_->regular.CopyOf(face)) return nullptr;
+  f->Setup(name);
+  if (onLoad) onLoad(*f, face.path, std::string());
+  return f;
+}
+
+void Font::Setup(const std::string& fontName) {
+  name = fontName;
+  auto& im = *impl_;
   im.atlas = std::make_unique<Texture>(kStartSize, kStartSize);
-  im.atlas->name = name + " Atlas";
+  im.atlas->name = fontName + " Atlas";
   im.atlas->bilinear = true;
   im.Reset(kStartSize);
   im.Upload();
   im.mat = std::make_unique<Material>();
-  im.mat->name = name + " Material";
+  im.mat->name = fontName + " Material";
   im.mat->mainTexture = im.atlas.get();
   im.mat->unlit = true;
   im.mat->blend = BlendMode::Alpha;
   im.mat->fog = false;
-  f->material = im.mat.get();
-  if (onLoad) onLoad(*f, path, im.bold.ok ? boldPath : std::string());
-  return f;
+  material = im.mat.get();
 }
 
 Font* Font::LoadShared(const std::string& path, const std::string& name, const std::string& boldPath) {

@@ -142,6 +142,10 @@ class Font {
   static std::unique_ptr<Font> Load(const std::string& path, const std::string& name, const std::string& boldPath = "");
   // The same, loaded once per process and kept until exit; null when it cannot be read.
   static Font* LoadShared(const std::string& path, const std::string& name, const std::string& boldPath = "");
+  // A font with an atlas of its own over a face that `from` has already read (its bold face
+  // with `bold`), as Load would give for that face's file without reading or checking it
+  // again; null when `from` has no such face.
+  static std::unique_ptr<Font> WithFace(const Font& from, bool bold, const std::string& name);
   ~Font();
   std::string name;
   // The font's own material (unlit, alpha-blended), whose main texture is the atlas.
@@ -195,6 +199,7 @@ class Font {
 
  private:
   Font();
+  void Setup(const std::string& name);
   void Request(const char* utf8, size_t length, int pixelSize, bool bold, bool halo);
   bool Find(uint32_t codepoint, int pixelSize, bool bold, bool halo, Glyph& out) const;
   struct Impl;

@@ -18,23 +18,31 @@
 // and the cat's fur glow a little, walls and asphalt do not.
 namespace {
 
+// The painting runs a few hundred thousand pixel operations on every start. The browser build
+// is made for size, which would leave every little helper below a call of its own per pixel
+// (and the first, quick tier of the browser's compiler makes each call dear), so the per-pixel
+// steps are always inlined. The arithmetic is the same as a plain Clamp01 and Mix would do,
+// in the same order, so the pictures come out the same to the bit.
+#define PAINT_INLINE inline __attribute__((always_inline))
+
 // A small deterministic generator, private to the painting so the game's own random stream
 // is left alone.
 struct Dice {
   uint32_t s;
   explicit Dice(uint32_t seed) : s(seed * 2654435761u + 12345u) {}
-  uint32_t Next() {
+  PAINT_INLINE uint32_t Next() {
     s ^= s << 13;
     s ^= s >> 17;
     s ^= s << 5;
     return s;
   }
-  float U() { return static_cast<float>(Next() & 0xFFFFFF) / static_cast<float>(0xFFFFFF); }
-  float Range(float a, float b) { return a + (b - a) * U(); }
+  PAINT_INLINE float U() { return static_cast<float>(Next() & 0xFFFFFF) / static_cast<float>(0xFFFFFF); }
+  PAINT_INLINE float Range(float a, float b) { return a + (b - a) * U(); }
   int Int(int a, int b) { return a + static_cast<int>(Next() % static_cast<uint32_t>(b - a + 1)); }
 };
 
-uint8_t Byte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+PAINT_INLINE float Unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+PAINT_INLINE uint8_t Byte(float v) { return static_cast<uint8_t>(Unit(v) * 255.0f + 0.5f); }
 
 Color Mix(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
@@ -46,59 +54,123 @@ Color Shade(const Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; 
 struct Canvas {
   Texture* t;
   int w, h;
-  Canvas(const char* name, int width, int height) : t(Assets::NewTexture(name, width, height)), w(width), h(height) {}
+  uint8_t* px;  // the texture's pixels, RGBA8
+  Canvas(const char* name, int width, int height)
+      : t(Assets::NewTexture(name, width, height)), w(width), h(height), px(t->pixels.data()) {}
+
+  PAINT_INLINE bool Inside(int x, int y) const {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(w) && static_cast<unsigned>(y) < static_cast<unsigned>(h);
+  }
+  PAINT_INLINE uint8_t* At(int x, int y) const { return px + (static_cast<size_t>(y) * w + x) * 4; }
+  PAINT_INLINE static void Put(uint8_t* p, const Color& c, float glow) {
+    p[0] = Byte(c.r);
+    p[1] = Byte(c.g);
+    p[2] = Byte(c.b);
+    p[3] = Byte(glow);
+  }
+  // Lays colour over the pixel at p with coverage a; the glow mask takes the larger.
+  PAINT_INLINE static void Over(uint8_t* p, const Color& c, float a, float glow) {
+    const float k = Unit(a);
+    const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f, m = p[3] / 255.0f;
+    const float lit = glow * k;
+    p[0] = Byte(r + (c.r - r) * k);
+    p[1] = Byte(g + (c.g - g) * k);
+    p[2] = Byte(b + (c.b - b) * k);
+    p[3] = Byte(m < lit ? lit : m);
+  }
 
   void Set(int x, int y, const Color& c, float glow) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return;
-    t->SetPixel(x, y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(glow));
+    if (Inside(x, y)) Put(At(x, y), c, glow);
   }
   Color Get(int x, int y) const {
-    size_t i = (static_cast<size_t>(y) * w + x) * 4;
-    return {t->pixels[i] / 255.0f, t->pixels[i + 1] / 255.0f, t->pixels[i + 2] / 255.0f, t->pixels[i + 3] / 255.0f};
+    const uint8_t* p = At(x, y);
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
   }
   // Lays colour over what is there with coverage a; the glow mask takes the larger.
   void Blend(int x, int y, const Color& c, float a, float glow) {
-    if (x < 0 || y < 0 || x >= w || y >= h || a <= 0) return;
-    Color o = Get(x, y);
-    Color n = Mix(o, c, Clamp01(a));
-    Set(x, y, n, std::max(o.a, glow * Clamp01(a)));
+    if (Inside(x, y) && a > 0) Over(At(x, y), c, a, glow);
   }
   void Fill(const Color& c, float glow) { Rect(0, 0, w, h, c, glow); }
-  // [x0, x1) x [y0, y1)
+  // [x0, x1) x [y0, y1); every pixel takes the same four bytes.
   void Rect(int x0, int y0, int x1, int y1, const Color& c, float glow) {
-    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) Set(x, y, c, glow);
-  }
-  void BlendRect(int x0, int y0, int x1, int y1, const Color& c, float a, float glow) {
-    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
-      for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) Blend(x, y, c, a, glow);
-  }
-  void Gradient(const Color& bottom, const Color& top, float glow) {
-    for (int y = 0; y < h; ++y) {
-      Color c = Mix(bottom, top, h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f);
-      for (int x = 0; x < w; ++x) Set(x, y, c, glow);
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > w ? w : x1;
+    y1 = y1 > h ? h : y1;
+    if (x0 >= x1) return;
+    uint8_t v[4];
+    Put(v, c, glow);
+    uint32_t word;
+    std::memcpy(&word, v, 4);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* p = At(x0, y);
+      for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &word, 4);
     }
   }
-  void Noise(Dice& d, float amount) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        Color c = Get(x, y);
-        float k = 1.0f + d.Range(-amount, amount);
-        Set(x, y, Shade(c, k), c.a);
+  // One colour laid over at one coverage maps every byte of a channel to one byte, so a
+  // rectangle's blend is a table of 256 a channel, made once and kept for the rectangles after
+  // it with the same paint (the scanlines of a poster, the courses of a brick wall).
+  struct BlendTable {
+    float r = -1, g = -1, b = -1, a = -1, glow = -1;
+    uint8_t v[4][256];
+  } table;
+  void BlendRect(int x0, int y0, int x1, int y1, const Color& c, float a, float glow) {
+    if (!(a > 0)) return;
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > w ? w : x1;
+    y1 = y1 > h ? h : y1;
+    if (x0 >= x1 || y0 >= y1) return;
+    BlendTable& tb = table;
+    if (tb.r != c.r || tb.g != c.g || tb.b != c.b || tb.a != a || tb.glow != glow) {
+      tb.r = c.r, tb.g = c.g, tb.b = c.b, tb.a = a, tb.glow = glow;
+      for (int i = 0; i < 256; ++i) {
+        uint8_t p[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+        Over(p, c, a, glow);
+        for (int ch = 0; ch < 4; ++ch) tb.v[ch][i] = p[ch];
       }
+    }
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* p = At(x0, y);
+      for (int x = x0; x < x1; ++x, p += 4) {
+        p[0] = tb.v[0][p[0]];
+        p[1] = tb.v[1][p[1]];
+        p[2] = tb.v[2][p[2]];
+        p[3] = tb.v[3][p[3]];
+      }
+    }
+  }
+  void Gradient(const Color& bottom, const Color& top, float glow) {
+    for (int y = 0; y < h; ++y)
+      Rect(0, y, w, y + 1, Mix(bottom, top, h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f), glow);
+  }
+  void Noise(Dice& d, float amount) {
+    for (int y = 0; y < h; ++y) NoiseRow(At(0, y), w, d, amount);
+  }
+  // A row at a time, out of line: the size-optimised build comes out smaller so than with the
+  // whole loop in Noise.
+  __attribute__((noinline)) static void NoiseRow(uint8_t* p, int n, Dice& d, float amount) {
+    for (int i = 0; i < n; ++i, p += 4) {
+      const float k = 1.0f + d.Range(-amount, amount);
+      const float m = p[3] / 255.0f;
+      p[0] = Byte(p[0] / 255.0f * k);
+      p[1] = Byte(p[1] / 255.0f * k);
+      p[2] = Byte(p[2] / 255.0f * k);
+      p[3] = Byte(m);
+    }
   }
   void Disc(float cx, float cy, float r, const Color& c, float glow) {
     for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
       for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
         float d = std::sqrt((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy));
-        Blend(x, y, c, Clamp01(r - d + 0.5f), glow);
+        Blend(x, y, c, Unit(r - d + 0.5f), glow);
       }
   }
   void Ring(float cx, float cy, float r, float width, const Color& c, float glow) {
     for (int y = static_cast<int>(cy - r - width); y <= static_cast<int>(cy + r + width); ++y)
       for (int x = static_cast<int>(cx - r - width); x <= static_cast<int>(cx + r + width); ++x) {
         float d = std::sqrt((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy));
-        Blend(x, y, c, Clamp01(width * 0.5f - std::fabs(d - r) + 0.5f), glow);
+        Blend(x, y, c, Unit(width * 0.5f - std::fabs(d - r) + 0.5f), glow);
       }
   }
   Texture* Done(bool repeat, bool mipmaps, bool bilinear = true) {
@@ -210,7 +282,10 @@ Texture* PaintAsphalt() {
     const Color tone = lighter ? Color{0.15f, 0.16f, 0.2f} : Color{0.07f, 0.075f, 0.1f};
     for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
       for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x) {
-        const float t = 1.0f - std::hypot(x - cx, y - cy) / r;
+        // Well outside the blob its weight is 0 anyway; the square test spares the root there.
+        const float dx = x - cx, dy = y - cy;
+        if (dx * dx + dy * dy > r * r * 1.0625f) continue;
+        const float t = 1.0f - std::hypot(dx, dy) / r;
         if (t > 0) cv.Blend((x + n) % n, (y + n) % n, tone, 0.35f * t * t, 0);
       }
   }
@@ -508,7 +583,7 @@ Texture* PaintSkyline() {
     // City glow near the horizon, deep night above, the fog's colour below it.
     Color c = y < horizon ? RenderSettings::fogColor
                           : Mix(Mix({0.16f, 0.09f, 0.26f}, {0.05f, 0.05f, 0.15f}, Clamp01(t * 3.0f)), {0.01f, 0.012f, 0.04f}, Clamp01(t * 1.4f));
-    for (int x = 0; x < W; ++x) cv.Set(x, y, c, 1);
+    cv.Rect(0, y, W, y + 1, c, 1);
   }
   for (int i = 0; i < 420; ++i) {
     int x = d.Int(0, W - 1), y = d.Int(static_cast<int>(horizon + 60), H - 1);
@@ -523,7 +598,7 @@ Texture* PaintSkyline() {
       // The tower wraps around: both ends of the texture meet.
       for (int xx = x; xx < x + w; ++xx) {
         int px = ((xx % W) + W) % W;
-        for (int y = 0; y < top; ++y) cv.Set(px, y, body, 1);
+        cv.Rect(px, 0, px + 1, top, body, 1);
       }
       for (int wy = static_cast<int>(horizon) + 2; wy < top - 2; wy += 4)
         for (int wx = x + 2; wx < x + w - 2; wx += 3)
@@ -598,10 +673,12 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   // World labels are code all through: "BUG" on a body, the conflict marker, the sky's commit.
   if (!code.empty()) a.brandFont = Font::LoadShared(code, "Code");
   // The painting fonts are private: their glyphs at poster sizes need not sit in any atlas
-  // that the game draws from.
+  // that the game draws from. Their faces are the ones just read, not read again.
   Lettering lettering;
-  if (!bold.empty()) lettering.font = Font::Load(bold, "Painter");
-  if (!code.empty()) lettering.mono = Font::Load(code, "PainterCode");
+  if (!bold.empty())
+    lettering.font = a.uiFont && a.uiFont->HasBold() ? Font::WithFace(*a.uiFont, true, "Painter") : Font::Load(bold, "Painter");
+  if (!code.empty())
+    lettering.mono = a.brandFont ? Font::WithFace(*a.brandFont, false, "PainterCode") : Font::Load(code, "PainterCode");
 
   // The puddles' sheen (the asphalt's glow mask) catches a cool city light.
   a.ground = NewMat("Road", Color::White(), PaintAsphalt(), {0.22f, 0.3f, 0.5f});

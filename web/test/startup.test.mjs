@@ -58,6 +58,10 @@ for (const how of ['key', 'touch']) {
     const cdp = await context.newCDPSession(page);
     const errors = [];
     page.on('pageerror', e => errors.push(e.message));
+    // The game's own warnings ("nimbo: ...": a font it cannot read, a shader that did not build,
+    // a wasm it had to load another way) mean a start that only looks fine.
+    const warnings = [];
+    page.on('console', m => { if (m.text().startsWith('nimbo:')) warnings.push(m.text()); });
     await page.goto(`http://127.0.0.1:${port}/index.html`);
     for (let i = 0; i < 400 && !(await peek(cdp, 'window.Module?.calledRun === true && window.nimboState() === 1')); i++)
       await new Promise(r => setTimeout(r, 25));
@@ -80,6 +84,7 @@ for (const how of ['key', 'touch']) {
     assert.equal(state, 'running');
     assert.equal(await peek(cdp, 'window.nimboState()'), 1);
     assert.deepEqual(errors, []);
+    assert.deepEqual(warnings, []);
     await context.close();
   });
 }

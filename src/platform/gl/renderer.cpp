@@ -176,6 +176,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 GLRenderer::~GLRenderer() { impl_->Destroy(); }
 bool GLRenderer::Init() { return impl_->Init(); }
+void GLRenderer::StartShaders() { impl_->StartShaders(); }
 void GLRenderer::Render(Scene& scene, int width, int height) { impl_->Render(scene, width, height); }
 const RenderStats& GLRenderer::stats() const { return impl_->stats; }
 void GLRenderer::NoteFrameTime(float seconds) { impl_->scaler.NoteFrameTime(seconds); }

@@ -52,6 +52,9 @@ class GLRenderer {
   // Builds the shaders and buffers; needs a current context. False (with a warning on
   // standard error) when that fails, and Render then only clears.
   bool Init();
+  // Optional, before Init in the same context: hands the shaders to the driver and returns at
+  // once, so that they compile while the program does other work; Init then only collects them.
+  void StartShaders();
   // Draws the scene as its main camera sees it into the bound framebuffer.
   void Render(Scene& scene, int width, int height);
   const RenderStats& stats() const;

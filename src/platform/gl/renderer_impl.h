@@ -21,6 +21,14 @@ class Node;
 
 namespace gl {
 GLuint Link(const char* vs, const char* fs, std::string& log, const char* defines = "");
+// A program whose compiles and link are issued and not yet asked about. The driver (and a
+// browser's GPU process, in parallel) works on it until FinishLink asks for the result.
+struct PendingProgram {
+  GLuint program = 0, vs = 0, fs = 0;
+};
+PendingProgram StartLink(const char* vs, const char* fs, const char* defines = "");
+// The linked program, or 0 with the reason added to log.
+GLuint FinishLink(PendingProgram& p, std::string& log);
 }
 
 struct GLRenderer::Impl {
@@ -156,6 +164,11 @@ struct GLRenderer::Impl {
   }
 
   // resources.cpp
+  // The shaders the first frame needs, issued by StartShaders (or by Init when nothing was).
+  enum { kMeshProg, kShadowProg, kSpriteProg, kGuiProg, kBloomDownProg, kBlurProg, kCompositeProg, kCopyProg, kPrograms };
+  gl::PendingProgram pending[kPrograms];
+  bool shadersStarted = false;
+  void StartShaders();
   bool Init();
   void Destroy();
   void Forget();

@@ -51,7 +51,7 @@ uint64_t ContentHash(const Mesh& m) {
 }
 
 // The shader texts start with their #version line; defines go right after it.
-GLuint Compile(GLenum type, const char* src, const char* defines, std::string& log) {
+GLuint StartCompile(GLenum type, const char* src, const char* defines) {
   GLuint s = glCreateShader(type);
   const char* nl = std::strchr(src, '\n');
   const char* rest = nl ? nl + 1 : src;
@@ -59,44 +59,61 @@ GLuint Compile(GLenum type, const char* src, const char* defines, std::string& l
   GLint lengths[3] = {static_cast<GLint>(rest - src), static_cast<GLint>(std::strlen(defines)), -1};
   glShaderSource(s, 3, parts, lengths);
   glCompileShader(s);
+  return s;
+}
+
+void CompileLog(GLuint s, std::string& log) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    log += buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
+  if (ok) return;
+  char buf[2048];
+  glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+  log += buf;
 }
 
 }  // namespace
 
-GLuint gl::Link(const char* vs, const char* fs, std::string& log, const char* defines) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, defines, log);
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, defines, log);
-  if (!v || !f) {
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048];
-    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-    log += buf;
-    glDeleteProgram(p);
-    return 0;
-  }
+// Nothing here asks the driver anything: each question (a compile status) would wait for the
+// answer, and in a browser that is a round trip to the GPU process that ends its parallel work.
+gl::PendingProgram gl::StartLink(const char* vs, const char* fs, const char* defines) {
+  PendingProgram p;
+  p.vs = StartCompile(GL_VERTEX_SHADER, vs, defines);
+  p.fs = StartCompile(GL_FRAGMENT_SHADER, fs, defines);
+  p.program = glCreateProgram();
+  glAttachShader(p.program, p.vs);
+  glAttachShader(p.program, p.fs);
+  glLinkProgram(p.program);
   return p;
+}
+
+// A link fails when a shader did not compile, so the link status is the one question asked;
+// the compile logs are read only to say why it failed.
+GLuint gl::FinishLink(PendingProgram& p, std::string& log) {
+  GLuint program = p.program;
+  GLint ok = 0;
+  if (program) glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok && program) {
+    const size_t before = log.size();
+    CompileLog(p.vs, log);
+    CompileLog(p.fs, log);
+    if (log.size() == before) {
+      char buf[2048];
+      glGetProgramInfoLog(program, sizeof buf, nullptr, buf);
+      log += buf;
+    }
+    glDeleteProgram(program);
+    program = 0;
+  }
+  // Attached shaders go when their program does.
+  if (p.vs) glDeleteShader(p.vs);
+  if (p.fs) glDeleteShader(p.fs);
+  p = PendingProgram{};
+  return program;
+}
+
+GLuint gl::Link(const char* vs, const char* fs, std::string& log, const char* defines) {
+  PendingProgram p = StartLink(vs, fs, defines);
+  return FinishLink(p, log);
 }
 
 static_assert(sizeof(GuiVertex) == 20);
@@ -159,22 +176,40 @@ GLuint SolidTexture(uint8_t v) {
 }
 }  // namespace
 
+void GLRenderer::Impl::StartShaders() {
+  if (shadersStarted) return;
+  using namespace shaders;
+  pending[kMeshProg] = gl::StartLink(kMeshVS, kMeshFS);
+  pending[kShadowProg] = gl::StartLink(kShadowVS, kShadowFS);
+  pending[kSpriteProg] = gl::StartLink(kSpriteVS, kSpriteFS);
+  pending[kGuiProg] = gl::StartLink(kGuiVS, kGuiFS);
+  pending[kBloomDownProg] = gl::StartLink(kFullScreenVS, kBloomDownFS);
+  pending[kBlurProg] = gl::StartLink(kFullScreenVS, kBlurFS);
+  pending[kCompositeProg] = gl::StartLink(kFullScreenVS, kCompositeFS);
+  pending[kCopyProg] = gl::StartLink(kFullScreenVS, kCopyFS);
+  // Sent now, not at the next question: a browser keeps GL calls in its command buffer until
+  // then, and the GPU process would have nothing to work on meanwhile.
+  glFlush();
+  shadersStarted = true;
+}
+
 bool GLRenderer::Impl::Init() {
   if (ok) Destroy();
+  StartShaders();
+  shadersStarted = false;
   // A new generation: whatever meshes and textures carry from before (another renderer, a
   // lost context) reads as not uploaded and is uploaded again.
   generation = (++gGenerationCounter) & 0xFF;
   if (generation == 0) generation = (++gGenerationCounter) & 0xFF;
   std::string log;
-  g.mesh.id = gl::Link(shaders::kMeshVS, shaders::kMeshFS, log);
-  g.shadowProg = gl::Link(shaders::kShadowVS, shaders::kShadowFS, log);
-  g.sprite.id = gl::Link(shaders::kSpriteVS, shaders::kSpriteFS, log);
-  g.guiProg = gl::Link(shaders::kGuiVS, shaders::kGuiFS, log);
-  g.bloomDownProg = gl::Link(shaders::kFullScreenVS, shaders::kBloomDownFS, log);
-  g.blurProg = gl::Link(shaders::kFullScreenVS, shaders::kBlurFS, log);
-  g.composite.id = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log);
-
-  g.copyProg = gl::Link(shaders::kFullScreenVS, shaders::kCopyFS, log);
+  g.mesh.id = gl::FinishLink(pending[kMeshProg], log);
+  g.shadowProg = gl::FinishLink(pending[kShadowProg], log);
+  g.sprite.id = gl::FinishLink(pending[kSpriteProg], log);
+  g.guiProg = gl::FinishLink(pending[kGuiProg], log);
+  g.bloomDownProg = gl::FinishLink(pending[kBloomDownProg], log);
+  g.blurProg = gl::FinishLink(pending[kBlurProg], log);
+  g.composite.id = gl::FinishLink(pending[kCompositeProg], log);
+  g.copyProg = gl::FinishLink(pending[kCopyProg], log);
   if (!g.mesh.id || !g.shadowProg || !g.sprite.id || !g.guiProg || !g.bloomDownProg || !g.blurProg ||
       !g.composite.id || !g.copyProg) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
@@ -322,6 +357,9 @@ void GLRenderer::Impl::Forget() {
   // so every mesh, texture and font atlas uploads again from its CPU copy.
   g = Gpu{};
   ok = false;
+  // Whatever was handed to the driver died with it too.
+  for (gl::PendingProgram& p : pending) p = gl::PendingProgram{};
+  shadersStarted = false;
 }
 
 // ---- uploads ----

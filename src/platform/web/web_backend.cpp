@@ -278,9 +278,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE float nimbo_render_scale() { return gRenderer ? 
 // And how many extras it has dropped below its smallest scale.
 extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_render_detail_shed() { return gRenderer ? gRenderer->detailShed() : 0; }
 
-void RunWeb(Scene& scene) {
-  gScene = &scene;
-  gRenderer = std::make_unique<GLRenderer>();
+bool StartWebGL() {
+  if (gContext > 0) return true;
+  if (!gRenderer) gRenderer = std::make_unique<GLRenderer>();
   EmscriptenWebGLContextAttributes attr;
   emscripten_webgl_init_context_attributes(&attr);
   gAdaptiveDensity = nimbo_url_adaptive_density() != 0;
@@ -304,11 +304,21 @@ void RunWeb(Scene& scene) {
   Resize();
   gContext = emscripten_webgl_create_context("#canvas", &attr);
   if (gContext <= 0) {
+    gContext = 0;
     std::fprintf(stderr, "nimbo: this browser has no WebGL2\n");
-    return;
+    return false;
   }
   emscripten_webgl_make_context_current(gContext);
   StartupTrace::Note("webgl context");
+  // The GPU process compiles them while the scene is built; Init collects them.
+  gRenderer->StartShaders();
+  StartupTrace::Note("shaders handed over");
+  return true;
+}
+
+void RunWeb(Scene& scene) {
+  gScene = &scene;
+  if (!StartWebGL()) return;
   gRenderer->renderScaleOverride = static_cast<float>(nimbo_url_render_scale());
   gRenderer->Init();
   StartupTrace::Note("renderer init");

@@ -12,5 +12,10 @@ class PrefsBackend;
 // localStorage under one key per preference, prefixed "nimbo:".
 std::unique_ptr<PrefsBackend> MakeLocalStoragePrefs();
 
+// Makes the canvas's WebGL2 context and hands the renderer's shaders to the browser, which
+// compiles them in its GPU process meanwhile. Call it before building the scene; RunWeb does it
+// when nobody did. False when the browser has no WebGL2.
+bool StartWebGL();
+
 // Takes over the page's main loop; never returns.
 void RunWeb(Scene& scene);
