@@ -120,6 +120,42 @@ TEST(RenderUpdates, DynamicMeshesAndTexturesChangeInPlace) {
   EXPECT_GT(st.At(32, 32).b, 200);
 }
 
+// A painter makes a texture's mipmaps ahead of its upload; a texture painted again after that
+// shows its new pixels at every distance, not the levels made of the old ones.
+TEST(RenderUpdates, MipmapsMadeAheadAreNotUsedOnceThePixelsChange) {
+  RenderStage st(64, 64);
+  REQUIRE_STAGE(st);
+  Mesh* m = Assets::NewMesh("FarQuad");
+  WriteQuad(m, -0.25f, -0.25f, 0.25f, 0.25f, 4);  // about 8 pixels across: a 64-texel texture's small levels
+  Texture* tex = Assets::NewTexture("FarSwatch", 64, 64);
+  auto paint = [tex](uint8_t r, uint8_t b) {
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) tex->SetPixel(x, y, r, 0, b, 255);
+    tex->Apply(true);
+  };
+  tex->mipmaps = true;
+  paint(255, 0);
+  tex->BuildMipChain();
+  ASSERT_EQ(tex->mipChain.size(), Texture::MipChainBytes(64, 64));
+  Material* mat = st.Flat({1, 1, 1});
+  mat->mainTexture = tex;
+  st.Show(m, mat, Vec3(0.0f));
+  st.Render();
+  EXPECT_GT(st.At(32, 32).r, 200);
+  paint(0, 255);  // no new chain made
+  st.Render();
+  EXPECT_LT(st.At(32, 32).r, 20);
+  EXPECT_GT(st.At(32, 32).b, 200);
+  // The levels: each the rounded average of the texels under it, odd edges included.
+  Texture odd(3, 2);
+  const uint8_t v[6] = {0, 10, 20, 30, 40, 51};
+  for (int i = 0; i < 6; ++i) odd.SetPixel(i % 3, i / 3, v[i], v[i], v[i], 255);
+  odd.BuildMipChain();
+  ASSERT_EQ(odd.mipChain.size(), 4u);  // 3x2 goes to 1x1 at once
+  EXPECT_EQ(odd.mipChain[0], 25);      // (0+10+20+30+40+51)/6 = 25.17
+  EXPECT_EQ(odd.mipChain[3], 255);
+}
+
 TEST(RenderText, LabelsDrawFromTheAtlasAndSurviveItsRebuild) {
   RenderStage st(128, 64);
   REQUIRE_STAGE(st);

@@ -1,5 +1,7 @@
 #include "platform/render.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -34,6 +36,62 @@ void Texture::SetPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
   pixels[i + 1] = g;
   pixels[i + 2] = b;
   pixels[i + 3] = a;
+}
+
+void Texture::MipLevel(const uint8_t* src, int w, int h, uint8_t* dst, int& dw, int& dh) {
+  dw = std::max(1, w / 2);
+  dh = std::max(1, h / 2);
+  // The source texels a destination texel covers: two, or three at an odd last column/row,
+  // so that no source texel is left out.
+  auto span = [](int i, int n, int dn, int& a, int& b) {
+    a = n == 1 ? 0 : 2 * i;
+    b = n == 1 ? 0 : (i == dn - 1 ? n - 1 : 2 * i + 1);
+  };
+  for (int y = 0; y < dh; ++y) {
+    int y0, y1;
+    span(y, h, dh, y0, y1);
+    for (int x = 0; x < dw; ++x) {
+      int x0, x1;
+      span(x, w, dw, x0, x1);
+      unsigned sum[4] = {0, 0, 0, 0};
+      unsigned n = 0;
+      for (int sy = y0; sy <= y1; ++sy)
+        for (int sx = x0; sx <= x1; ++sx, ++n) {
+          const uint8_t* p = src + (static_cast<size_t>(sy) * w + sx) * 4;
+          for (int c = 0; c < 4; ++c) sum[c] += p[c];
+        }
+      uint8_t* d = dst + (static_cast<size_t>(y) * dw + x) * 4;
+      for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
+    }
+  }
+}
+
+size_t Texture::MipChainBytes(int w, int h) {
+  size_t bytes = 0;
+  while (w > 1 || h > 1) {
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    bytes += static_cast<size_t>(w) * h * 4;
+  }
+  return bytes;
+}
+
+void Texture::BuildMipChain() const {
+  mipChainVersion = 0;
+  if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height * 4) return;
+  mipChain.resize(MipChainBytes(width, height));
+  const uint8_t* src = pixels.data();
+  uint8_t* dst = mipChain.data();
+  int w = width, h = height;
+  while (w > 1 || h > 1) {
+    int nw, nh;
+    MipLevel(src, w, h, dst, nw, nh);
+    src = dst;
+    dst += static_cast<size_t>(nw) * nh * 4;
+    w = nw;
+    h = nh;
+  }
+  mipChainVersion = version;
 }
 
 Texture* Texture::White() {

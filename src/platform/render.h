@@ -53,6 +53,17 @@ class Texture {
   uint32_t version = 1;
   mutable uintptr_t gpu = 0;
   mutable uint32_t gpuVersion = 0;
+  // The mipmap levels below the first, one after the other, made ahead of the upload by
+  // whoever painted the texture (the renderer makes them itself when they are missing or
+  // older than the pixels): on the way to the first frame that is work off the main thread.
+  mutable std::vector<uint8_t> mipChain;
+  mutable uint32_t mipChainVersion = 0;
+  void BuildMipChain() const;
+  // Each level halves the one above (rounding down, never below 1), each texel the average of
+  // the 2x2 (or, at an odd edge, 1x2 / 2x1 / 3-wide) block under it, rounded to nearest.
+  static void MipLevel(const uint8_t* src, int w, int h, uint8_t* dst, int& dw, int& dh);
+  // The bytes of every level below the first of a w x h texture.
+  static size_t MipChainBytes(int w, int h);
   // The built-in 4x4 white texture.
   static Texture* White();
 };

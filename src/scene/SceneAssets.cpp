@@ -179,6 +179,8 @@ struct Canvas {
     t->bilinear = bilinear;
     // Painted once and uploaded once: the renderer may drop the CPU copy after that.
     t->Apply(false);
+    // The levels below are made here, beside the window's opening, not in the first frame.
+    if (mipmaps) t->BuildMipChain();
     return t;
   }
 };

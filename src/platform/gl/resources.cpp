@@ -483,7 +483,7 @@ GLuint GLRenderer::Impl::EnsureTexture(const Texture* t) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (t->mipmaps) {
     // The chain is made on the CPU: see mipmaps.h.
-    gl::UploadWithMipmaps(t->pixels.data(), t->width, t->height);
+    gl::UploadWithMipmaps(*t);
     gt.width = t->width;
     gt.height = t->height;
   } else if (gt.width == t->width && gt.height == t->height) {

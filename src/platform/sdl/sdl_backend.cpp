@@ -257,10 +257,6 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     return 1;
   }
   StartupTrace::Note("sdl video");
-  // Gamepads are welcome, not needed: without the subsystem the game plays on keys and mouse.
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-    Log::WarnOnce("sdl-pads", std::string("no gamepads: ") + SDL_GetError());
-  StartupTrace::Note("gamepads");
   RequestGles3();
   // The window comes back as the player left it, unless the command line asked for a size.
   place = FitWindowState(place, SdlDisplays());
@@ -328,7 +324,14 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
       if (opt.script)
         for (const std::string& shot : opt.script->shots) SaveShot(shot, dw, dh);
       SDL_GL_SwapWindow(win);
-      if (frame == 0) StartupTrace::FirstFrameShown();
+      if (frame == 0) {
+        StartupTrace::FirstFrameShown();
+        // Gamepads are welcome, not needed (without the subsystem the game plays on keys and
+        // mouse), and not on the way to the first frame: the pads already plugged in arrive as
+        // device events of the next frames.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+          Log::WarnOnce("sdl-pads", std::string("no gamepads: ") + SDL_GetError());
+      }
 
       // The frame-rate cap, on top of vsync (which a virtual display may not have).
       if (Application::targetFrameRate > 0) {
