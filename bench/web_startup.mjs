@@ -8,14 +8,8 @@
 //
 // Usage: node bench/web_startup.mjs [--runs N] [--ratios 1,2] NAME=DIR [NAME=DIR ...]
 // Prints one JSON line per build and ratio: {"build","ratio","runs","medianMs","ms":[...],"trace":{...}}.
-import { spawn, execSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.resolve(here, '../web/package.json'));
-const { chromium } = require('playwright-core');
+import { launch, serve } from '../web/test/support.mjs';
 
 let runs = 10;
 let ratios = [1, 2];
@@ -34,30 +28,7 @@ if (!builds.length) {
   process.exit(2);
 }
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      const p = execSync(`command -v ${name}`, { encoding: 'utf8' }).trim();
-      if (p) return p;
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH');
-}
-
 const servers = [];
-async function serve(dir) {
-  const port = 20000 + Math.floor(Math.random() * 20000);
-  const s = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: dir, stdio: 'ignore' });
-  servers.push(s);
-  for (let i = 0; i < 100; i++) {
-    try {
-      await fetch(`http://127.0.0.1:${port}/index.html`);
-      return `http://127.0.0.1:${port}/index.html`;
-    } catch { await new Promise(r => setTimeout(r, 50)); }
-  }
-  throw new Error(`cannot serve ${dir}`);
-}
 
 // The page's clock when the ready line goes to the console.
 const stamp = () => {
@@ -75,13 +46,13 @@ const median = a => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launch({ autoplay: null });
 try {
-  for (const b of builds) b.url = await serve(b.dir);
+  for (const b of builds) {
+    const s = await serve(b.dir);
+    servers.push(s);
+    b.url = `${s.origin}/index.html`;
+  }
   for (const ratio of ratios) {
     const times = Object.fromEntries(builds.map(b => [b.name, []]));
     const traces = Object.fromEntries(builds.map(b => [b.name, {}]));
@@ -125,5 +96,5 @@ try {
   }
 } finally {
   await browser.close();
-  for (const s of servers) s.kill();
+  for (const s of servers) s.close();
 }

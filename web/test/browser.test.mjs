@@ -3,27 +3,14 @@
 // the save in localStorage across a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launch, serve } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.NIMBO_WEB_DIR || path.resolve(here, '../../build-web');
-const port = 18000 + Math.floor(Math.random() * 2000);
 let server, browser;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      const p = execSync(`command -v ${name}`, { encoding: 'utf8' }).trim();
-      if (p) return p;
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH');
-}
 
 async function waitFor(page, fn, arg, timeout = 20000) {
   await page.waitForFunction(fn, arg, { timeout, polling: 50 });
@@ -31,20 +18,13 @@ async function waitFor(page, fn, arg, timeout = 20000) {
 
 before(async () => {
   assert.ok(existsSync(path.join(site, 'nimbo.js')), `build the page first: ${site}/nimbo.js`);
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: site, stdio: 'ignore' });
-  for (let i = 0; i < 50; i++) {
-    try { await fetch(`http://127.0.0.1:${port}/index.html`); break; } catch { await new Promise(r => setTimeout(r, 100)); }
-  }
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  server = await serve(site);
+  browser = await launch({ autoplay: null });
 });
 
 after(async () => {
   await browser?.close();
-  server?.kill();
+  server?.close();
 });
 
 test('loads, plays, pauses, ends a run and keeps the save', async () => {
@@ -54,7 +34,7 @@ test('loads, plays, pauses, ends a run and keeps the save', async () => {
   page.on('console', m => lines.push(m.text()));
   page.on('pageerror', e => lines.push('pageerror: ' + e.message));
   const t0 = Date.now();
-  await page.goto(`http://127.0.0.1:${port}/index.html`);
+  await page.goto(`${server.origin}/index.html`);
   await waitFor(page, () => window.nimboState && window.Module?.calledRun && window.nimboState() === 1);
   const loadMs = Date.now() - t0;
   console.log(`cold load to the menu: ${loadMs} ms`);

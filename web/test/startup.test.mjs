@@ -4,52 +4,26 @@
 // download is the small one, with .gz and .br copies beside every file.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execSync } from 'node:child_process';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { gunzipSync, brotliDecompressSync } from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launch, peek, serve } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.NIMBO_WEB_DIR || path.resolve(here, '../../build-web');
-const port = 20000 + Math.floor(Math.random() * 2000);
 let server, browser;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      const p = execSync(`command -v ${name}`, { encoding: 'utf8' }).trim();
-      if (p) return p;
-    } catch { /* next */ }
-  }
-  throw new Error('no chromium on PATH');
-}
 
 before(async () => {
   assert.ok(existsSync(path.join(site, 'nimbo.js')), `build the page first: ${site}/nimbo.js`);
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'], { cwd: site, stdio: 'ignore' });
-  for (let i = 0; i < 50; i++) {
-    try { await fetch(`http://127.0.0.1:${port}/index.html`); break; } catch { await new Promise(r => setTimeout(r, 100)); }
-  }
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required'],
-  });
+  server = await serve(site);
+  browser = await launch({ autoplay: 'document-user-activation-required' });
 });
 
 after(async () => {
   await browser?.close();
-  server?.kill();
+  server?.close();
 });
-
-// Reads the page without giving it a user activation (page.evaluate would give one).
-async function peek(cdp, expression) {
-  const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true });
-  return r.result.value;
-}
 
 for (const how of ['key', 'touch']) {
   test(`no audio context before the first gesture; the first ${how} makes one that plays`, async () => {
@@ -62,7 +36,7 @@ for (const how of ['key', 'touch']) {
     // a wasm it had to load another way) mean a start that only looks fine.
     const warnings = [];
     page.on('console', m => { if (m.text().startsWith('nimbo:')) warnings.push(m.text()); });
-    await page.goto(`http://127.0.0.1:${port}/index.html`);
+    await page.goto(`${server.origin}/index.html`);
     for (let i = 0; i < 400 && !(await peek(cdp, 'window.Module?.calledRun === true && window.nimboState() === 1')); i++)
       await new Promise(r => setTimeout(r, 25));
     assert.equal(await peek(cdp, 'window.nimboState()'), 1, 'the menu never came');

@@ -28,12 +28,12 @@ export async function serve(dir) {
 }
 
 // `autoplay`: Chromium's autoplay policy; 'document-user-activation-required' is an ordinary
-// browser's, where no sound starts before the player touches the page.
+// browser's, where no sound starts before the player touches the page; null leaves Chromium's own.
 export function launch({ autoplay = 'no-user-gesture-required' } = {}) {
   return chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--autoplay-policy=${autoplay}`],
+      '--disable-component-update', '--disable-sync', ...(autoplay ? [`--autoplay-policy=${autoplay}`] : [])],
   });
 }
 
