@@ -10,19 +10,10 @@
 // pages by their number (1, 2, 3: "1,2" for the two 1280x720 pages) and NIMBO_BENCH_REPEAT
 // measures each page that many times, the builds taking turns.
 import os from 'node:os';
-import path from 'node:path';
 import * as h from '../test/support.mjs';
 
 const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);
-const builds = process.argv.slice(2).map(a => {
-  const [label, where] = a.includes('=') ? a.split(/=(.*)/s) : [path.basename(a), a];
-  const [dir, query = ''] = where.split(/\?(.*)/s);
-  return { label, dir: path.resolve(dir), query: query ? `?${query}` : '' };
-});
-if (!builds.length) {
-  console.error('usage: node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]');
-  process.exit(2);
-}
+const builds = h.buildsFrom(process.argv.slice(2), 'usage: node bench/fps.mjs LABEL=DIR [LABEL=DIR ...]');
 const allPages = [
   { name: '1280×720, ratio 1', make: b => b.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }) },
   { name: '1280×720, ratio 2', make: b => b.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 }) },

@@ -9,22 +9,13 @@
 // do not overlap); the GPU process's WebGL work; the read back; the page's error reads; the
 // compositor's software draw. NIMBO_TRACE_SECONDS (default 3), NIMBO_TRACE_RATIO (default 1),
 // NIMBO_TRACE_REPEAT (default 1), NIMBO_TRACE_TOP=N also lists the N costliest events.
-import path from 'node:path';
 import * as h from '../test/support.mjs';
 
 const seconds = Number(process.env.NIMBO_TRACE_SECONDS || 3);
 const ratio = Number(process.env.NIMBO_TRACE_RATIO || 1);
 const repeat = Math.max(1, Number(process.env.NIMBO_TRACE_REPEAT || 1));
 const top = Number(process.env.NIMBO_TRACE_TOP || 0);
-const builds = process.argv.slice(2).map(a => {
-  const [label, where] = a.includes('=') ? a.split(/=(.*)/s) : [path.basename(a), a];
-  const [dir, query = ''] = where.split(/\?(.*)/s);
-  return { label, dir: path.resolve(dir), query: query ? `?${query}` : '' };
-});
-if (!builds.length) {
-  console.error('usage: node bench/trace.mjs LABEL=DIR[?QUERY] ...');
-  process.exit(2);
-}
+const builds = h.buildsFrom(process.argv.slice(2), 'usage: node bench/trace.mjs LABEL=DIR[?QUERY] ...');
 const categories = ['gpu', 'viz', 'cc', 'benchmark', 'toplevel'];
 const columns = [
   ['main-thread frame', 'CrRendererMain :: ProxyMain::BeginMainFrame'],

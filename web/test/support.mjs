@@ -3,6 +3,7 @@
 // DevTools protocol, and a small PNG reader for looking at screenshots.
 import { spawn, execSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
+import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 export function findChromium() {
@@ -82,6 +83,21 @@ export async function waitFor(target, fn, arg, timeout = 20000) {
 }
 
 export const State = { Loading: 0, Menu: 1, Playing: 2, Paused: 3, Dying: 4, GameOver: 5 };
+
+// The builds a benchmark compares, from its command line: LABEL=DIR[?QUERY] each (a bare DIR is
+// labelled by its name); the query goes on the page's address. Exits with `usage` when none.
+export function buildsFrom(args, usage) {
+  const builds = args.map(a => {
+    const [label, where] = a.includes('=') ? a.split(/=(.*)/s) : [path.basename(a), a];
+    const [dir, query = ''] = where.split(/\?(.*)/s);
+    return { label, dir: path.resolve(dir), query: query ? `?${query}` : '' };
+  });
+  if (!builds.length) {
+    console.error(usage);
+    process.exit(2);
+  }
+  return builds;
+}
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
 
