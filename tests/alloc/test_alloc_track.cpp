@@ -23,6 +23,20 @@ struct Hit {
   GameState before, after;
 };
 
+// A save folder of its own for one test, removed with what the store wrote in it.
+struct SaveFolder {
+  std::string dir;
+  SaveFolder() {
+    char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
+    if (const char* made = mkdtemp(tmpl)) dir = made;
+  }
+  ~SaveFolder() {
+    if (dir.empty()) return;
+    for (const char* f : {"/prefs.json", "/prefs.json.bak", "/prefs.json.tmp"}) ::unlink((dir + f).c_str());
+    ::rmdir(dir.c_str());
+  }
+};
+
 size_t PooledObjects(const TrackSpawner& t) { return t.poolRoot ? t.poolRoot->children().size() : 0; }
 
 // Takes many objects out of each pool far down the street and returns them at once.
@@ -115,10 +129,9 @@ TEST(SteadyPlay, AutoplayFramesAllocateNothing) {
 // (the pools hold the most a run can put on the track), and no frame of play may allocate,
 // the one that completes the tutorial and stores the record at once included.
 TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
-  char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  ASSERT_NE(made, nullptr);
-  const std::string dir = made;
+  SaveFolder folder;
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string& dir = folder.dir;
   World w("", true, true, dir);
   TrackSpawner& t = w.track();
   const TrackSpawner::PoolSizes most = t.MostOnTrack();
@@ -162,8 +175,6 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_TRUE(stored->tutorialDone);
   EXPECT_EQ(access((dir + "/prefs.json.tmp").c_str(), F_OK), -1);
-  for (const char* f : {"/prefs.json", "/prefs.json.bak"}) ::unlink((dir + f).c_str());
-  ::rmdir(dir.c_str());
   EXPECT_GE(w.gm().Data.runs, 3);
   EXPECT_GE(playing, 20000);
   EXPECT_EQ(growth, 0) << "a pool grew during play";
@@ -177,10 +188,9 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
 // afresh, writes the temporary file, keeps the previous copy as the backup and renames, all
 // without a heap allocation.
 TEST(SteadyPlay, StoringOverAnEarlierRecordAllocatesNothing) {
-  char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  ASSERT_NE(made, nullptr);
-  const std::string dir = made;
+  SaveFolder folder;
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string& dir = folder.dir;
   {
     FolderPrefs first(dir);
     SaveData d;
@@ -208,6 +218,4 @@ TEST(SteadyPlay, StoringOverAnEarlierRecordAllocatesNothing) {
   auto backup = SaveData::FromJson(check.Older()[0].data.at(OrvikBridge::PrefsKey));
   ASSERT_TRUE(backup.has_value());
   EXPECT_EQ(backup->best, 1000001);
-  for (const char* f : {"/prefs.json", "/prefs.json.bak"}) ::unlink((dir + f).c_str());
-  ::rmdir(dir.c_str());
 }
