@@ -96,27 +96,28 @@ void UIManager::UpdateFrame() {
   insetR = std::max(0.0f, sw - (a.x + a.width)) / s;
 }
 
+int UIManager::WarmKey() { return Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0); }
+
 // The texts that come and go during a run (toasts, popups, hints) bring new glyphs the first
 // time they show. Rasterising them all whenever the language or the scale changes keeps a run's
 // frames from doing it. That is tens of milliseconds, so it waits for the frame after the
 // first and then goes a slice of the texts a frame while the menu is up; whatever is left when
 // the run starts is done in the frame that starts it.
-bool UIManager::WarmGlyphs(bool all) {
+void UIManager::WarmGlyphs(bool all) {
   Font* font = Gui::skin().font;
-  if (!font) return true;
-  const int key = Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0);
+  if (!font) return;
+  const int key = WarmKey();
   if (font != warmFont || key != warmKey) {
     warmFont = font;
     warmKey = key;
     warmStyle = 0;
     warmAt = 0;
-    if (!all) return false;
+    if (!all) return;
   }
-  const GuiStyle* styles[] = {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt};
-  constexpr int kStyles = static_cast<int>(sizeof styles / sizeof styles[0]);
+  const GuiStyle* styles[kWarmStyles] = {&toastSt, &popupSt, &hintSt, &hudSt, &comboSt};
   const std::string& text = Loc::AllTexts();
-  size_t budget = all ? text.size() * kStyles : kWarmBytesPerFrame;
-  while (warmStyle < kStyles && budget > 0) {
+  size_t budget = all ? text.size() * kWarmStyles : kWarmBytesPerFrame;
+  while (warmStyle < kWarmStyles && budget > 0) {
     const GuiStyle& st = *styles[warmStyle];
     size_t end = std::min(text.size(), warmAt + budget);
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;  // whole characters
@@ -130,12 +131,10 @@ bool UIManager::WarmGlyphs(bool all) {
       ++warmStyle;
     }
   }
-  return warmStyle >= kStyles;
 }
 
 bool UIManager::RunGlyphsReady() const {
-  return warmFont && warmFont == Gui::skin().font && warmKey == Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0) &&
-         warmStyle >= 5;
+  return warmFont && warmFont == Gui::skin().font && warmKey == WarmKey() && warmStyle >= kWarmStyles;
 }
 
 void UIManager::OnGUI() {

@@ -125,9 +125,12 @@ class UIManager : public Component {
   // Widgets.
   static void Shadowed(const Rect& r, const std::string& text, GuiStyle& st, float offset);
   // Rasterises the glyphs of the texts that come and go during a run; in the menu a slice a
-  // frame, anywhere else (or with `all`) whatever is left at once. True when nothing is left.
-  bool WarmGlyphs(bool all);
+  // frame, anywhere else (or with `all`) whatever is left at once.
+  void WarmGlyphs(bool all);
+  // What the warm-up was made for: the scale of the GUI and the language.
+  static int WarmKey();
   static constexpr size_t kWarmBytesPerFrame = 192;
+  static constexpr int kWarmStyles = 5;  // toasts, popups, hints, the HUD, the combo
   void ScaledShadowed(const Rect& r, const std::string& text, GuiStyle& st, float scale);
   bool Button(const Rect& r, const std::string& text, const Color& color, float scale);
   void SoundButton(GameManager& gm, const Rect& r);

@@ -12,7 +12,6 @@
 #include "platform/scene.h"
 
 float GLRenderer::Impl::PickScale(int width, int height) {
-  floorInUse = RenderScaleController::FloorFor(width, height);
   shedAa = shedShadows = false;
   if (owner->renderScaleOverride > 0.0f) return std::clamp(owner->renderScaleOverride, 0.05f, 1.0f);
   // What this quality level can drop below the floor, what is missed least first: in a target
@@ -23,7 +22,7 @@ float GLRenderer::Impl::PickScale(int width, int height) {
   const bool shadows = pc && owner->shadowMapSize > 0;
   scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
   scaler.detailHeld = !owner->mayDropDetail;
-  scaler.SetFloor(floorInUse);
+  scaler.SetFloor(RenderScaleController::FloorFor(width, height));
   const int shed = scaler.shed();
   shedAa = aa && shed >= 1;
   shedShadows = shadows && shed >= (aa ? 2 : 1);

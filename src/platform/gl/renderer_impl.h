@@ -119,7 +119,6 @@ struct GLRenderer::Impl {
   Gpu g;
   RenderScaleController scaler;
   float scaleInUse = 1.0f;
-  float floorInUse = 1.0f;
   // The extras the scale has dropped below its floor, this frame.
   bool shedAa = false, shedShadows = false;
   uint32_t framesDrawn = 0;
