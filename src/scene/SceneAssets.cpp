@@ -91,13 +91,17 @@ struct Canvas {
     if (Inside(x, y) && a > 0) Over(At(x, y), c, a, glow);
   }
   void Fill(const Color& c, float glow) { Rect(0, 0, w, h, c, glow); }
-  // [x0, x1) x [y0, y1); every pixel takes the same four bytes.
-  void Rect(int x0, int y0, int x1, int y1, const Color& c, float glow) {
+  // Cuts [x0, x1) x [y0, y1) to the canvas; false when nothing is left.
+  bool Clip(int& x0, int& y0, int& x1, int& y1) const {
     x0 = x0 < 0 ? 0 : x0;
     y0 = y0 < 0 ? 0 : y0;
     x1 = x1 > w ? w : x1;
     y1 = y1 > h ? h : y1;
-    if (x0 >= x1) return;
+    return x0 < x1 && y0 < y1;
+  }
+  // [x0, x1) x [y0, y1); every pixel takes the same four bytes.
+  void Rect(int x0, int y0, int x1, int y1, const Color& c, float glow) {
+    if (!Clip(x0, y0, x1, y1)) return;
     uint8_t v[4];
     Put(v, c, glow);
     uint32_t word;
@@ -116,11 +120,7 @@ struct Canvas {
   } table;
   void BlendRect(int x0, int y0, int x1, int y1, const Color& c, float a, float glow) {
     if (!(a > 0)) return;
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > w ? w : x1;
-    y1 = y1 > h ? h : y1;
-    if (x0 >= x1 || y0 >= y1) return;
+    if (!Clip(x0, y0, x1, y1)) return;
     BlendTable& tb = table;
     if (tb.r != c.r || tb.g != c.g || tb.b != c.b || tb.a != a || tb.glow != glow) {
       tb.r = c.r, tb.g = c.g, tb.b = c.b, tb.a = a, tb.glow = glow;
