@@ -35,7 +35,8 @@ TEST(UiKeys, MenuStartsOnEnterSpaceUpAndSouthWithTheClick) {
 }
 
 // The run's glyphs are not rasterised on the way to the first frame: the menu does them a slice
-// a frame, and a run started before they are done finishes them in the frame that starts it.
+// a frame, and a run started by a key before they are done finishes them in the frame that
+// starts it.
 TEST(UiGlyphWarmUp, TheMenuWarmsInSlicesAndTheStartingFrameFinishes) {
   {
     UiWorld u(kTutorialDone);
@@ -59,6 +60,40 @@ TEST(UiGlyphWarmUp, TheMenuWarmsInSlicesAndTheStartingFrameFinishes) {
   Screen::SetSize(1920, 1080);
   u.Step();
   EXPECT_TRUE(u.ui().RunGlyphsReady());
+}
+
+// Each frame of the warm-up draws the title from where its letters sit in the atlas as the
+// frame ends: a glyph that grew the atlas after the title was laid out would have moved them,
+// and the frame would show pieces of other glyphs.
+TEST(UiGlyphWarmUp, EveryMenuFrameDrawsFromTheAtlasAsItEnds) {
+  UiWorld u(kTutorialDone, 1080, 1920, true);
+  int checked = 0;
+  for (int f = 0; f < 300 && !u.ui().RunGlyphsReady(); ++f) {
+    u.Step();
+    const Font* font = Gui::skin().font;
+    ASSERT_NE(font, nullptr);
+    const std::vector<GuiVertex>& vs = Gui::DrawList().vertices;
+    for (const GuiRecord& r : Gui::Records()) {
+      if (r.text != "NIMBO" || r.glyphVertexCount != 20 || !r.style) continue;
+      for (int i = 0; i < 5; ++i) {
+        Font::Glyph g;
+        ASSERT_TRUE(font->GetGlyph(static_cast<unsigned char>(r.text[i]), r.pixelSize, r.style->bold, g));
+        float u0 = 2, u1 = -1, v0 = 2, v1 = -1;
+        for (int k = 0; k < 4; ++k) {
+          const GuiVertex& v = vs[r.glyphVertex + 4 * i + k];
+          u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
+        }
+        EXPECT_FLOAT_EQ(u0, g.uvMin.x) << "frame " << f << ", letter " << i;
+        EXPECT_FLOAT_EQ(u1, g.uvMax.x) << "frame " << f << ", letter " << i;
+        EXPECT_FLOAT_EQ(v0, g.uvMin.y) << "frame " << f << ", letter " << i;
+        EXPECT_FLOAT_EQ(v1, g.uvMax.y) << "frame " << f << ", letter " << i;
+      }
+      ++checked;
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(u.ui().RunGlyphsReady());
+  EXPECT_GT(checked, 10);
 }
 
 TEST(UiKeys, PauseScreen) {

@@ -102,7 +102,7 @@ int UIManager::WarmKey() { return Gui::PixelSize(100) * 2 + (Loc::IsRu() ? 1 : 0
 // time they show. Rasterising them all whenever the language or the scale changes keeps a run's
 // frames from doing it. That is tens of milliseconds, so it waits for the frame after the
 // first and then goes a slice of the texts a frame while the menu is up; whatever is left when
-// the run starts is done in the frame that starts it.
+// a run starts is done before that frame's texts (by a key) or the next frame's (by a tap).
 void UIManager::WarmGlyphs(bool all) {
   Font* font = Gui::skin().font;
   if (!font) return;
@@ -147,6 +147,11 @@ void UIManager::OnGUI() {
   if (gm->State == GameState::Dying && seenState != GameState::Dying) crashAt = Time::unscaledTime();
   seenState = gm->State;
   keys = ReadScreenKeys(gm->State);
+  // Before any text of the frame is laid out: a glyph that grows the atlas moves the others,
+  // and quads already made this frame would show the old places. Outside the menu, or when
+  // the menu's key starts a run now, whatever is left goes at once.
+  const bool menu = gm->State == GameState::Menu || gm->State == GameState::Loading;
+  WarmGlyphs(!menu || (gm->State == GameState::Menu && keys.main));
   switch (gm->State) {
     case GameState::Loading:
       Gui::Label(Rect(0, 0, W, H), Loc::T(kLoading), textSt);
@@ -173,9 +178,6 @@ void UIManager::OnGUI() {
       break;
   }
   Gui::Label(Rect(0, H - 44 - insetB, W - 18 - insetR, 36), kBrand, cornerSt);
-  // After the frame's own texts, and with the state as this frame leaves it: a run started
-  // here finds every glyph ready in its first frame of play.
-  WarmGlyphs(gm->State != GameState::Menu && gm->State != GameState::Loading);
 }
 
 // Pressed in the GUI pass, after the frame's movement, as a click is: a Space that starts a
