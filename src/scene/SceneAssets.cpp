@@ -571,46 +571,100 @@ Texture* PaintAdFriday(Lettering& L) {
   return cv.Done(false, true);
 }
 
+// ---- the districts' billboards ----
+// Three layouts that every district after the first fills with its own jokes and colours: a
+// poster with a kicker band, a terminal window, and a badge beside a slogan.
+
+struct AdWords {
+  const char* a;  // kicker, window title, or the badge's symbol
+  const char* b;  // the headline
+  const char* c;  // the lines under it
+  const char* d;
+};
+
+Texture* PaintAdPoster(Lettering& L, const char* name, const Color& bg0, const Color& bg1, const Color& accent, const AdWords& w) {
+  Canvas cv(name, kAdW, kAdH);
+  cv.Gradient(bg0, bg1, 1);
+  cv.Rect(0, kAdH - 40, kAdW, kAdH, accent, 1);
+  L.Centered(cv, w.a, 20, kAdW * 0.5f, kAdH - 28, Shade(bg0, 0.6f), 1.0f, true);
+  L.Centered(cv, w.b, 36, kAdW * 0.5f, 100, {1, 1, 1});
+  L.Centered(cv, w.c, 18, kAdW * 0.5f, 62, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
+  L.Centered(cv, w.d, 14, kAdW * 0.5f, 18, accent, 1.0f, true);
+  Scanlines(cv, 0.1f);
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdTerminal(Lettering& L, const char* name, const Color& bg, const Color& accent, const AdWords& w) {
+  Canvas cv(name, kAdW, kAdH);
+  cv.Fill(bg, 1);
+  // The window's title bar with its three lights.
+  cv.Rect(0, kAdH - 30, kAdW, kAdH, Shade(bg, 2.2f), 1);
+  const Color lights[] = {{1, 0.38f, 0.33f}, {1, 0.78f, 0.25f}, {0.35f, 0.85f, 0.4f}};
+  for (int i = 0; i < 3; ++i) cv.Disc(18.0f + 18.0f * i, kAdH - 15.0f, 5, lights[i], 1);
+  L.Centered(cv, w.a, 14, kAdW * 0.5f + 20, kAdH - 21, Mix(accent, {1, 1, 1}, 0.4f), 1.0f, true);
+  L.Paint(cv, w.c, 17, 16, 128, Mix(accent, {1, 1, 1}, 0.6f), 1.0f, true);
+  L.Paint(cv, w.d, 17, 16, 100, Shade(accent, 0.8f), 1.0f, true);
+  L.Paint(cv, w.b, 32, 16, 42, accent, 1.0f, true);
+  cv.Rect(16 + static_cast<int>(L.Width(w.b, 32, true)) + 6, 40, 16 + static_cast<int>(L.Width(w.b, 32, true)) + 22, 68, accent, 1);  // the cursor
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdBadge(Lettering& L, const char* name, const Color& bg0, const Color& bg1, const Color& accent, const AdWords& w) {
+  Canvas cv(name, kAdW, kAdH);
+  cv.Gradient(bg0, bg1, 1);
+  cv.Disc(66, 108, 46, Shade(accent, 0.35f), 1);
+  cv.Ring(66, 108, 46, 7, accent, 1);
+  L.Centered(cv, w.a, 34, 66, 96, {1, 1, 1}, 1.0f, true);
+  L.Paint(cv, w.b, 28, 126, 118, accent);
+  L.Paint(cv, w.c, 17, 128, 86, {1, 1, 1});
+  L.Paint(cv, w.d, 14, 128, 60, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
+  cv.Rect(0, 0, kAdW, 12, accent, 1);
+  Scanlines(cv, 0.08f);
+  return cv.Done(false, true);
+}
+
 // ---- the sky ----
 
+// One district's night: the gradient from the horizon up, the stars, and the glow over the
+// horizon ahead, where the release sign stands.
+struct SkyStyle {
+  Color low, mid, high;  // at the horizon, a little above it, at the top of the band
+  Color glow;            // over the horizon ahead (and behind: the band repeats)
+  float glowWidth;       // its half width, in texels of the 1024 around half the circle
+  int stars;
+  Color starTint;
+};
+
 // The panoramic band: u goes once around half the circle (it repeats), v from 12 below the
-// road (0) to 118 above it (1); the horizon at the camera's height is near v = 0.12.
-Texture* PaintSkyline() {
-  const int W = 1024, H = 256;
-  Canvas cv("Skyline", W, H);
+// road (0) to 118 above it (1); the horizon at the camera's height is near v = 0.125. The
+// skyline is painted once, its towers in front of a sky left clear (alpha 0) for each
+// district to fill with its own.
+constexpr int kSkyW = 1024, kSkyH = 256;
+constexpr float kHorizon = 0.125f * kSkyH;
+
+Canvas PaintSkylineTowers() {
+  Canvas cv("Skyline", kSkyW, kSkyH);
   Dice d(51);
-  const float horizon = 0.125f * H;
-  for (int y = 0; y < H; ++y) {
-    float t = Clamp01((y - horizon) / (H - horizon));
-    // City glow near the horizon, deep night above, the fog's colour below it.
-    Color c = y < horizon ? RenderSettings::fogColor
-                          : Mix(Mix({0.16f, 0.09f, 0.26f}, {0.05f, 0.05f, 0.15f}, Clamp01(t * 3.0f)), {0.01f, 0.012f, 0.04f}, Clamp01(t * 1.4f));
-    cv.Rect(0, y, W, y + 1, c, 1);
-  }
-  for (int i = 0; i < 420; ++i) {
-    int x = d.Int(0, W - 1), y = d.Int(static_cast<int>(horizon + 60), H - 1);
-    float b = d.Range(0.35f, 1.0f);
-    cv.Set(x, y, {b, b, b * 0.95f + 0.05f}, 1);
-  }
+  cv.Fill({0, 0, 0}, 0);
   auto layer = [&](const Color& body, float minH, float maxH, float windows, int minW, int maxW) {
     int x = d.Int(-20, 0);
-    while (x < W) {
+    while (x < kSkyW) {
       int w = d.Int(minW, maxW);
-      int top = static_cast<int>(horizon + d.Range(minH, maxH) * H);
+      int top = static_cast<int>(kHorizon + d.Range(minH, maxH) * kSkyH);
       // The tower wraps around: both ends of the texture meet.
       for (int xx = x; xx < x + w; ++xx) {
-        int px = ((xx % W) + W) % W;
+        int px = ((xx % kSkyW) + kSkyW) % kSkyW;
         cv.Rect(px, 0, px + 1, top, body, 1);
       }
-      for (int wy = static_cast<int>(horizon) + 2; wy < top - 2; wy += 4)
+      for (int wy = static_cast<int>(kHorizon) + 2; wy < top - 2; wy += 4)
         for (int wx = x + 2; wx < x + w - 2; wx += 3)
           if (d.U() < windows) {
             Color c = d.U() < 0.7f ? Color{1, 0.8f, 0.5f} : Color{0.55f, 0.85f, 1};
-            cv.Set(((wx % W) + W) % W, wy, Shade(c, d.Range(0.5f, 0.9f)), 1);
+            cv.Set(((wx % kSkyW) + kSkyW) % kSkyW, wy, Shade(c, d.Range(0.5f, 0.9f)), 1);
           }
-      if (top - horizon > 0.2f * H && d.U() < 0.6f) {
+      if (top - kHorizon > 0.2f * kSkyH && d.U() < 0.6f) {
         // A red light on the tallest roofs.
-        int px = ((x + w / 2) % W + W) % W;
+        int px = ((x + w / 2) % kSkyW + kSkyW) % kSkyW;
         cv.Set(px, top, {1, 0.2f, 0.15f}, 1);
         cv.Set(px, top + 1, {1, 0.3f, 0.2f}, 1);
       }
@@ -621,13 +675,151 @@ Texture* PaintSkyline() {
   layer({0.03f, 0.03f, 0.07f}, 0.02f, 0.17f, 0.12f, 10, 34);
   // The Quorvo tower, with its brand light on top, twice around the band.
   for (int k = 0; k < 2; ++k) {
-    int x0 = 300 + k * 512, top = static_cast<int>(horizon + 0.42f * H);
+    int x0 = 300 + k * 512, top = static_cast<int>(kHorizon + 0.42f * kSkyH);
     cv.Rect(x0, 0, x0 + 26, top, {0.04f, 0.035f, 0.08f}, 1);
     cv.Rect(x0 + 11, top, x0 + 15, top + 16, {0.04f, 0.035f, 0.08f}, 1);
     cv.Disc(x0 + 13, top + 18, 3, {1, 0.6f, 0.15f}, 1);
-    for (int y = static_cast<int>(horizon) + 6; y < top - 4; y += 6) cv.Rect(x0 + 3, y, x0 + 23, y + 1, {1, 0.6f, 0.15f}, 1);
+    for (int y = static_cast<int>(kHorizon) + 6; y < top - 4; y += 6) cv.Rect(x0 + 3, y, x0 + 23, y + 1, {1, 0.6f, 0.15f}, 1);
   }
-  return cv.Done(true, true);
+  return cv;
+}
+
+// Fills the clear sky of `towers` with a district's night into the texture of `into` (which
+// may be `towers` itself). Every pixel ends opaque.
+void PaintSky(const Canvas& towers, Canvas& into, const SkyStyle& st, uint32_t seed) {
+  // The sky's colour a row: the fog's below the horizon, then the district's gradient.
+  static Color rowColor[kSkyH];
+  for (int y = 0; y < kSkyH; ++y) {
+    const float t = Clamp01((y - kHorizon) / (kSkyH - kHorizon));
+    rowColor[y] = y < kHorizon ? RenderSettings::fogColor : Mix(Mix(st.low, st.mid, Clamp01(t * 3.0f)), st.high, Clamp01(t * 1.4f));
+  }
+  // The glow: strongest on the horizon ahead (u = 0.5, the texture's middle, and so also behind
+  // at the seam), fading up the sky and to the sides.
+  static float across[kSkyW];
+  for (int x = 0; x < kSkyW; ++x) {
+    const float dx = (x + 0.5f - kSkyW * 0.5f) / st.glowWidth;
+    across[x] = std::exp(-dx * dx);
+  }
+  for (int y = 0; y < kSkyH; ++y) {
+    const float up = y < kHorizon ? 0.0f : std::exp(-(y - kHorizon) / 38.0f);
+    const Color c = rowColor[y];
+    const uint8_t* src = towers.At(0, y);
+    uint8_t* dst = into.At(0, y);
+    for (int x = 0; x < kSkyW; ++x, src += 4, dst += 4) {
+      if (src[3] != 0) {
+        if (dst != src) std::memcpy(dst, src, 4);
+        dst[3] = 255;
+        continue;
+      }
+      const float g = up * across[x] * st.glow.a;
+      Canvas::Put(dst, {c.r + st.glow.r * g, c.g + st.glow.g * g, c.b + st.glow.b * g}, 1);
+    }
+  }
+  Dice d(seed);
+  for (int i = 0; i < st.stars; ++i) {
+    const int x = d.Int(0, kSkyW - 1), y = d.Int(static_cast<int>(kHorizon + 60), kSkyH - 1);
+    const float b = d.Range(0.35f, 1.0f);
+    if (towers.At(x, y)[3] == 0) into.Set(x, y, {b * st.starTint.r, b * st.starTint.g, b * st.starTint.b}, 1);
+  }
+}
+
+// ---- the districts ----
+
+struct DistrictStyle {
+  const char* name;
+  Color officeGlow, flatsGlow;  // the lit windows' emission (the painted colours times it)
+  Color walls;                  // the facades' own colour under the light
+  Color code, code2;            // the sidewalk's syntax colours
+  Color frame;                  // the billboards' neon
+  SkyStyle sky;
+  // The three billboards: a poster, a terminal and a badge.
+  Color adBg0, adBg1, adAccent;
+  AdWords poster, terminal, badge;
+};
+
+// The first district is the street as it always was (its own four billboards); after it the
+// run passes through five more before the city comes round again.
+const DistrictStyle kDistricts[] = {
+    {"Downtown", {1.3f, 1.3f, 1.3f}, {1.4f, 1.3f, 1.2f}, {1, 1, 1}, {0.35f, 1.0f, 0.55f}, {1.0f, 0.6f, 0.15f}, {1.0f, 0.6f, 0.15f},
+     {{0.16f, 0.09f, 0.26f}, {0.05f, 0.05f, 0.15f}, {0.01f, 0.012f, 0.04f}, {0.5f, 0.22f, 0.12f, 0.8f}, 150, 420, {1, 1, 1}},
+     {}, {}, {}, {}, {}, {}},
+    {"Neon Market", {1.5f, 0.55f, 1.4f}, {1.2f, 0.6f, 1.5f}, {1.0f, 0.85f, 1.1f}, {0.2f, 0.95f, 1.0f}, {1.0f, 0.3f, 0.75f},
+     {1.0f, 0.25f, 0.7f},
+     {{0.32f, 0.06f, 0.3f}, {0.12f, 0.03f, 0.18f}, {0.02f, 0.01f, 0.05f}, {1.0f, 0.25f, 0.6f, 0.85f}, 170, 260, {1.0f, 0.8f, 1.0f}},
+     {0.2f, 0.02f, 0.22f}, {0.45f, 0.05f, 0.4f}, {0.2f, 0.95f, 1.0f},
+     {"NIGHT MARKET", "404 Noodles", "not found? still hungry", "open till the build is green"},
+     {"ramen.sh", "soup ready", "$ brew install ramen", "==> pouring broth..."},
+     {"{ }", "Tabs & Spaces", "a bar for both", "no fights after 2 a.m."}},
+    {"Server Farm", {0.5f, 1.5f, 0.75f}, {0.7f, 1.4f, 0.6f}, {0.85f, 1.05f, 0.95f}, {0.5f, 1.0f, 0.3f}, {1.0f, 0.8f, 0.2f},
+     {0.3f, 1.0f, 0.45f},
+     {{0.04f, 0.2f, 0.16f}, {0.02f, 0.08f, 0.09f}, {0.005f, 0.02f, 0.025f}, {0.25f, 1.0f, 0.55f, 0.7f}, 210, 520, {0.75f, 1.0f, 0.85f}},
+     {0.01f, 0.08f, 0.05f}, {0.02f, 0.16f, 0.1f}, {0.4f, 1.0f, 0.5f},
+     {"COLD AISLE", "Keep it cool", "fans at 100 % since 2019", "// do not unplug"},
+     {"uptime.log", "don't touch it", "$ uptime", "up 9999 days, 1 user"},
+     {"99.9", "Five nines", "(we rounded up)", "status: mostly green"}},
+    {"Old Town", {1.6f, 1.05f, 0.45f}, {1.6f, 0.95f, 0.5f}, {1.15f, 0.95f, 0.8f}, {1.0f, 0.82f, 0.3f}, {1.0f, 0.42f, 0.25f},
+     {1.0f, 0.75f, 0.25f},
+     {{0.3f, 0.14f, 0.08f}, {0.1f, 0.05f, 0.07f}, {0.02f, 0.012f, 0.02f}, {1.0f, 0.55f, 0.2f, 0.9f}, 240, 160, {1.0f, 0.92f, 0.75f}},
+     {0.2f, 0.09f, 0.04f}, {0.38f, 0.18f, 0.06f}, {1.0f, 0.75f, 0.3f},
+     {"EST. 1998", "Legacy Tours", "see the goto that still runs", "tickets: cash or COBOL"},
+     {"readme.txt", "it is later", "// TODO: fix later", "// later: 2003"},
+     {"$", "COBOL & Co", "still paying the bills", "since before you were born"}},
+    {"Harbour", {0.6f, 1.05f, 1.7f}, {0.75f, 1.1f, 1.6f}, {0.85f, 0.95f, 1.2f}, {0.45f, 0.75f, 1.0f}, {0.9f, 0.95f, 1.0f},
+     {0.35f, 0.8f, 1.0f},
+     {{0.06f, 0.12f, 0.28f}, {0.02f, 0.05f, 0.14f}, {0.005f, 0.01f, 0.04f}, {0.35f, 0.7f, 1.0f, 0.75f}, 190, 700, {0.85f, 0.92f, 1.0f}},
+     {0.02f, 0.06f, 0.16f}, {0.04f, 0.14f, 0.3f}, {0.45f, 0.85f, 1.0f},
+     {"THE DOCKS", "Pull requests", "welcome at every pier", "// review in 3 to 5 business years"},
+     {"deploy.yml", "all aboard", "$ kubectl apply -f ship", "pods: 42/42 running"},
+     {">_", "Container Port", "ships daily", "it worked in the box"}},
+    {"Release Row", {1.6f, 0.5f, 0.45f}, {1.5f, 0.55f, 0.8f}, {1.1f, 0.85f, 0.9f}, {1.0f, 0.3f, 0.3f}, {0.75f, 0.45f, 1.0f},
+     {1.0f, 0.22f, 0.2f},
+     {{0.34f, 0.06f, 0.08f}, {0.12f, 0.02f, 0.08f}, {0.02f, 0.005f, 0.03f}, {1.0f, 0.3f, 0.2f, 1.0f}, 150, 320, {1.0f, 0.85f, 0.85f}},
+     {0.22f, 0.02f, 0.05f}, {0.42f, 0.04f, 0.08f}, {1.0f, 0.35f, 0.3f},
+     {"T-MINUS 5 HOURS", "Code Freeze", "everything is fine", "// the Deploy button is near"},
+     {"release.sh", "no rollbacks", "$ git tag v1.0", "$ git push --tags"},
+     {"!", "Hotfix Bar", "open all night", "shots of espresso, no tests"}},
+};
+
+void BuildDistricts(SceneAssets& a, Lettering& L, Texture* offices, Texture* flats) {
+  Canvas towers = PaintSkylineTowers();
+  const int n = static_cast<int>(sizeof kDistricts / sizeof kDistricts[0]);
+  a.districts.resize(static_cast<size_t>(n));
+  // The first district's sky goes last, into the towers' own texture, which the others copy.
+  for (int i = n; i-- > 0;) {
+    const DistrictStyle& st = kDistricts[i];
+    DistrictLook& look = a.districts[static_cast<size_t>(i)];
+    const std::string tag = std::string(" ") + st.name;
+    if (i == 0) {
+      PaintSky(towers, towers, st.sky, 52);
+      a.backdrop->mainTexture = towers.Done(true, true);
+      look.backdrop = a.backdrop;
+      look.building = a.building;
+      look.facadeB = a.facadeB;
+      look.code = a.window;
+      look.code2 = a.window2;
+      look.frame = a.billboardFrame;
+      look.ads = a.ads;
+      continue;
+    }
+    Canvas sky(("Skyline" + tag).c_str(), kSkyW, kSkyH);
+    PaintSky(towers, sky, st.sky, 52u + static_cast<uint32_t>(i));
+    look.backdrop = NewMat(("Backdrop" + tag).c_str(), Color::White(), sky.Done(true, true));
+    look.backdrop->unlit = true;
+    look.backdrop->fog = false;
+    look.building = NewMat(("FacadeA" + tag).c_str(), st.walls, offices, st.officeGlow);
+    look.facadeB = NewMat(("FacadeB" + tag).c_str(), st.walls, flats, st.flatsGlow);
+    look.code = NewMat(("CodeA" + tag).c_str(), st.code, nullptr, Shade(st.code, 1.25f));
+    look.code2 = NewMat(("CodeB" + tag).c_str(), st.code2, nullptr, Shade(st.code2, 1.2f));
+    look.frame = NewMat(("BillboardFrame" + tag).c_str(), st.frame, nullptr, Shade(st.frame, 1.7f));
+    Texture* ads[] = {PaintAdPoster(L, ("AdPoster" + tag).c_str(), st.adBg0, st.adBg1, st.adAccent, st.poster),
+                      PaintAdTerminal(L, ("AdTerminal" + tag).c_str(), Shade(st.adBg0, 0.5f), st.adAccent, st.terminal),
+                      PaintAdBadge(L, ("AdBadge" + tag).c_str(), st.adBg1, st.adBg0, st.adAccent, st.badge)};
+    for (Texture* t : ads) {
+      Material* m = NewMat(t->name.c_str(), Color::White(), t, {0.3f, 0.3f, 0.3f});
+      m->unlit = true;
+      look.ads.push_back(m);
+    }
+  }
 }
 
 }  // namespace
@@ -691,8 +883,10 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.edge->textureScale = {1, 15};
 
   // Lit windows shine past white into the bloom; the walls between them stay dark.
-  a.building = NewMat("FacadeA", Color::White(), PaintOffices(), {1.3f, 1.3f, 1.3f});
-  a.facadeB = NewMat("FacadeB", Color::White(), PaintFlats(), {1.4f, 1.3f, 1.2f});
+  Texture* officesTex = PaintOffices();
+  Texture* flatsTex = PaintFlats();
+  a.building = NewMat("FacadeA", Color::White(), officesTex, {1.3f, 1.3f, 1.3f});
+  a.facadeB = NewMat("FacadeB", Color::White(), flatsTex, {1.4f, 1.3f, 1.2f});
   // The code strips on the sidewalks: the city's two syntax colours, glowing.
   a.window = NewMat("CodeA", {0.35f, 1.0f, 0.55f}, nullptr, {0.4f, 1.25f, 0.62f});
   a.window2 = NewMat("CodeB", {1.0f, 0.6f, 0.15f}, nullptr, {1.2f, 0.7f, 0.16f});
@@ -708,9 +902,10 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
     a.ads.push_back(m);
   }
 
-  a.backdrop = NewMat("Backdrop", Color::White(), PaintSkyline());
+  a.backdrop = NewMat("Backdrop", Color::White(), nullptr);
   a.backdrop->unlit = true;
   a.backdrop->fog = false;
+  BuildDistricts(a, lettering, officesTex, flatsTex);
 
   a.block = NewMat("Bug", Color::White(), PaintBugSkin(), {0.75f, 0.2f, 0.3f});
   // The BUG's eyes stare out of the dark.
