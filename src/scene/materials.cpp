@@ -91,6 +91,11 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   for (Material* m : {a.catFur, a.catDark, a.catCream}) m->rim = catRim;
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
+  // A warm pool of light that the cat carries along the cool street, added to the road.
+  a.catGlow = NewMat("CatGlow", {1.0f, 0.58f, 0.26f, 0.8f}, PaintGlowPool());
+  a.catGlow->unlit = true;
+  a.catGlow->blend = BlendMode::Additive;
+  a.catGlow->doubleSided = true;
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }
