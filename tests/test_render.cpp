@@ -342,14 +342,14 @@ TEST(RenderFade, WhatLooksLargeBetweenTheLensAndTheSubjectGoesAndGroupsGoAsOne) 
   // Off the line of sight, 4 units out: it covers about a twentieth of the view.
   MeshRenderer* token = st.Show(cube, st.Flat({0.3f, 0.9f, 1.0f}), {-1.2f, 0, 4.0f}, Vec3(1.0f));
   st.Render();
-  const int whole = st.Lit();
-  EXPECT_GT(whole, 64 * 48 / 25);
+  EXPECT_GT(st.Lit(), 64 * 48 / 25);
+  const long whole = st.Light();
   // Wholly nearer than the subject, it thins as a thing passed by...
   st.camera->fadeRadius = 0.7f;
   st.camera->fadeMargin = 0.9f;
   st.camera->fadeSubject = {0, 0, 8};
   st.Render();
-  const int passed = st.Lit();
+  const long passed = st.Light();
   EXPECT_LT(passed, whole);
   EXPECT_GT(passed, whole / 10);
   // ... and, being five times the share at which such a thing is gone, it goes.
@@ -358,7 +358,7 @@ TEST(RenderFade, WhatLooksLargeBetweenTheLensAndTheSubjectGoesAndGroupsGoAsOne) 
   EXPECT_EQ(st.Lit(), 0);
   st.camera->fadeCover = 0.6f;
   st.Render();
-  EXPECT_EQ(st.Lit(), passed) << "below a third of that share it only thins";
+  EXPECT_EQ(st.Light(), passed) << "below a third of that share it only thins";
   // The same box beyond the subject's plane stays: it is not in the way.
   st.camera->fadeCover = 0.02f;
   token->node()->localPosition = {-4.0f, 0, 12.0f};

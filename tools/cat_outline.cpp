@@ -2,7 +2,8 @@
 // while (the same run as the legibility tool's), renders every few frames of play offscreen,
 // and measures the contrast where the cat's outline meets its surround (WCAG relative
 // luminance). The cat's place on screen comes from two more renders of the same moment, one
-// of the cat alone and one with nothing at all, so its silhouette is exact whatever it wears.
+// of the cat alone and one with nothing at all, so its silhouette is exact whatever it wears
+// (the line drawn around it, where it has one, is left out of those: it is the surround).
 // For every pixel just inside the silhouette the tool takes the contrast against the mean of
 // the pixels just outside it; the cat reads in a frame when nine in ten of its edge pixels
 // stand at 3:1 or more. Frames without a run (the menu, pause, game over) and frames where the
@@ -141,9 +142,12 @@ FrameResult Measure(const std::vector<uint8_t>& frame, const std::vector<uint8_t
       if (n == 0) continue;
       const float in = PixelLuminance(frame.data() + (static_cast<size_t>(wy0 + y) * W + wx0 + x) * 4);
       ratios.push_back(measure::Ratio(in, sum / static_cast<float>(n)));
+
+
     }
   r.edge = static_cast<int>(ratios.size());
   if (ratios.empty()) return r;
+
   const size_t k = ratios.size() / 10;
   std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(k), ratios.end());
   r.low = ratios[k];
@@ -177,6 +181,15 @@ int main(int argc, char** argv) {
   std::vector<Node*> world;
   for (const char* name : {"Track", "Sky", "Fx"})
     if (Node* n = scene.Find(name)) world.push_back(n);
+  // The light the cat throws on the road is part of its surround, not of its outline.
+  if (Node* glow = cat->FindChild("GroundGlow")) world.push_back(glow);
+
+  // The line drawn around the cat belongs to its surround: the silhouette is the body's own.
+  std::vector<std::pair<Material*, Color>> outlined;
+  for (Renderer* r : game.world.player->renderers)
+    if (r && r->material && r->material->outline.a > 0 &&
+        std::none_of(outlined.begin(), outlined.end(), [r](const auto& o) { return o.first == r->material; }))
+      outlined.emplace_back(r->material, r->material->outline);
 
   // The surround reaches a few pixels out, more on a big screen.
   const int reach = std::max(2, static_cast<int>(std::lround(std::min(args.w, args.h) / 360.0f)));
@@ -194,13 +207,16 @@ int main(int argc, char** argv) {
     Gui::BeginFrame();
     Gui::EndFrame();
     for (Node* n : world) n->SetActive(false);
+    for (auto& [m, c] : outlined) m->outline = Color::Clear();
     game.Draw(alone);
     cat->SetActive(false);
     game.Draw(empty);
     cat->SetActive(true);
     for (Node* n : world) n->SetActive(true);
+    for (auto& [m, c] : outlined) m->outline = c;
     Silhouette(alone, empty, mask);
     const FrameResult r = Measure(frame, mask, args.w, args.h, reach, dist, ratios);
+
     if (r.low < 0) continue;
     ++counted;
     lows.push_back(r.low);

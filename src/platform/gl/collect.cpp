@@ -65,14 +65,14 @@ void GLRenderer::Impl::Collect(const Node* n, const Mat4& parent, float groupFad
       // side, so the sky band always comes last.
       it.depth = glm::length(c0 - camPos);
       if (glm::all(glm::lessThanEqual(glm::abs(camPos - c0), e))) it.depth += glm::length(e);
-      // The amount rides in the model matrix's bottom row, always 0 for a placement; the
-      // vertex shader takes it out again.
-      if (f > 0.02f && EnsureFadeProgram()) {
+      if (f > 0.02f) {
         it.fade = true;
-        it.model[0][3] = f;
+        it.alpha = 1.0f - f;
       }
-      if (mr->material->blend == BlendMode::Opaque) opaque.push_back(it);
-      else transparent.push_back(it);
+      // A see-through thing (a halo, a glow) keeps to its own blending as it is.
+      if (mr->material->blend != BlendMode::Opaque) transparent.push_back(it);
+      else if (it.fade) faded.push_back(it);
+      else opaque.push_back(it);
     } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
       text.Add(*tm, world, frustum, stats, fade.on() && groupFade >= 0.0f ? &fade : nullptr, groupFade);
     } else if (auto* pe = dynamic_cast<ParticleEmitter*>(comp)) {

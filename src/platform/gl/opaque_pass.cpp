@@ -2,6 +2,7 @@
 // mesh shader's per-frame and per-material state, which the transparent pass shares.
 #include <algorithm>
 
+#include "engine/host.h"
 #include "platform/gl/renderer_impl.h"
 
 void GLRenderer::Impl::BindInstances(size_t first) {
@@ -55,7 +56,7 @@ void GLRenderer::Impl::MeshPassUniforms(const MeshProgram& p) {
   glUniform2f(p.fogRange, RenderSettings::fogStart, RenderSettings::fogEnd);
   glUniform3f(p.camPos, camPos.x, camPos.y, camPos.z);
   // About 1.5 pixels of a 720-line picture, so the line looks alike at every size.
-  glUniform1f(p.edgePx, std::max(1.2f, 1.5f * static_cast<float>(stats.targetHeight) / 720.0f));
+  glUniform1f(p.edgePx, std::max(2.0f, 3.0f * static_cast<float>(stats.targetHeight) / 720.0f));
   float texel = g.shadowSize > 0 ? 1.0f / static_cast<float>(g.shadowSize) : 0.0f;
   glUniform2f(p.shadowTexel, texel, texel);
   glActiveTexture(GL_TEXTURE1);
@@ -68,36 +69,26 @@ void GLRenderer::Impl::OpaquePass(size_t base) {
   glDepthMask(GL_TRUE);
   // Runs of one mesh and material become instanced draws; the runs go near to far, so the
   // depth test spares the fragments of what stands behind (the city behind the cat, the
-  // sky band behind everything). What dissolves near the camera goes last, with the shader
-  // that may discard (a discard costs the early depth test of everything it draws).
+  // sky band behind everything).
   groups.clear();
   for (size_t i = 0; i < opaque.size();) {
     const Item& first = opaque[i];
     size_t j = i;
     float nearest = first.depth;
     while (j < opaque.size() && opaque[j].mat == first.mat && opaque[j].mesh == first.mesh &&
-           opaque[j].receive == first.receive && opaque[j].fade == first.fade) {
+           opaque[j].receive == first.receive) {
       nearest = std::min(nearest, opaque[j].depth);
       ++j;
     }
     groups.push_back({i, j, nearest});
     i = j;
   }
-  std::sort(groups.begin(), groups.end(), [this](const Group& a, const Group& b) {
-    bool fa = opaque[a.first].fade, fb = opaque[b.first].fade;
-    if (fa != fb) return fb;
-    return a.nearest < b.nearest;
-  });
+  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
   const Material* current = nullptr;
-  bool currentReceive = false, currentFade = false;
+  bool currentReceive = false;
+  const MeshProgram& p = g.mesh;
   for (const Group& gr : groups) {
     const Item& first = opaque[gr.first];
-    if (first.fade != currentFade) {
-      MeshPassUniforms(g.meshFade);
-      current = nullptr;
-      currentFade = true;
-    }
-    const MeshProgram& p = currentFade ? g.meshFade : g.mesh;
     if (first.mat != current || first.receive != currentReceive) {
       SetMaterial(p, *first.mat, first.receive);
       current = first.mat;
@@ -111,5 +102,75 @@ void GLRenderer::Impl::OpaquePass(size_t base) {
     stats.meshRenderers += count;
     stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * count;
   }
-  if (currentFade) glUseProgram(g.mesh.id);
+}
+
+void GLRenderer::Impl::OutlinePass(size_t base) {
+  bool any = false;
+  for (const Group& gr : groups) any |= opaque[gr.first].mat->outline.a > 0;
+  if (!any || !EnsureHullProgram()) return;
+  glUseProgram(g.hull.id);
+  glUniformMatrix4fv(g.hull.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(g.hull.camPos, camPos.x, camPos.y, camPos.z);
+  // Two pixels of a 720-line picture at every size, and never under one and a quarter of the
+  // target's own (at a low render scale the line would break up).
+  const float px = std::max(1.25f, 2.0f * static_cast<float>(stats.targetHeight) / 720.0f);
+  glUniform1f(g.hull.width, px * 2.0f * fade.tanHalf / static_cast<float>(std::max(1, stats.targetHeight)));
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  for (const Group& gr : groups) {
+    const Item& first = opaque[gr.first];
+    const Color& c = first.mat->outline;
+    if (!(c.a > 0)) continue;
+    glUniform3f(g.hull.color, c.r, c.g, c.b);
+    const GpuMesh& gm = g.meshes[first.mesh];
+    const auto count = static_cast<GLsizei>(gr.end - gr.first);
+    glBindVertexArray(gm.vao);
+    BindInstances(base + gr.first);
+    Draw(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, count);
+    stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * count;
+  }
+  glCullFace(GL_BACK);
+  glUseProgram(g.mesh.id);
+}
+
+void GLRenderer::Impl::FadedPass(size_t base) {
+  if (faded.empty()) return;
+  const MeshProgram& p = g.mesh;
+  glUseProgram(p.id);
+  auto draw = [&](size_t i) {
+    const GpuMesh& gm = g.meshes[faded[i].mesh];
+    glBindVertexArray(gm.vao);
+    BindInstances(base + i);
+    Draw(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+  };
+  // "Mobile" (the level without shadows) skips the depth of the see-through things: each
+  // part then blends by itself.
+  const bool depthFirst = QualitySettings::ShadowsEnabled();
+  if (depthFirst) {
+    glDisable(GL_BLEND);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    const Material* current = nullptr;
+    for (size_t i = 0; i < faded.size(); ++i) {
+      if (faded[i].mat != current) SetMaterial(p, *faded[i].mat, faded[i].receive);
+      current = faded[i].mat;
+      draw(i);
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  // Colour and glow alike are mixed by what is left of each thing, with the blend's own
+  // constant, so the mesh shader needs no variant and no discard.
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+  for (size_t i = 0; i < faded.size(); ++i) {
+    const Item& it = faded[i];
+    glBlendColor(0, 0, 0, it.alpha);
+    SetMaterial(p, *it.mat, it.receive);
+    draw(i);
+    ++stats.meshRenderers;
+    stats.triangles += g.meshes[it.mesh].indexCount / 3;
+  }
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
 }

@@ -66,6 +66,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   Color bg = haveCamera ? cam->background : Color::Black();
 
   opaque.clear();
+  faded.clear();
   transparent.clear();
   casters.clear();
   instances.clear();
@@ -95,13 +96,14 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
       if (a.mat != b.mat) return a.mat < b.mat;
       if (a.mesh != b.mesh) return a.mesh < b.mesh;
-      if (a.fade != b.fade) return b.fade;
       return a.receive < b.receive;
     });
     std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::sort(faded.begin(), faded.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
     std::sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) { return a.mesh < b.mesh; });
     for (auto& it : casters) instances.push_back(it.model);
     for (auto& it : opaque) instances.push_back(it.model);
+    for (auto& it : faded) instances.push_back(it.model);
     for (auto& it : transparent) instances.push_back(it.model);
     UploadInstances();
     if (shadowsOn && !casters.empty()) ShadowPass();
@@ -132,8 +134,10 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     glEnable(GL_CULL_FACE);
     MeshPassUniforms(g.mesh);
     OpaquePass(casters.size());
+    OutlinePass(casters.size());
+    FadedPass(casters.size() + opaque.size());
     lap(stats.opaqueMs);
-    TransparentPass(casters.size() + opaque.size());
+    TransparentPass(casters.size() + opaque.size() + faded.size());
     lap(stats.transparentMs);
     TextAndParticles();
     lap(stats.spriteMs);

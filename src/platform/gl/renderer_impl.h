@@ -47,6 +47,7 @@ struct GLRenderer::Impl {
     const Material* mat = nullptr;
     bool receive = true;
     bool fade = false;  // near the lens or between the camera and what it follows
+    float alpha = 1.0f;  // what is left of it when it fades
     Mat4 model{1.0f};
     float depth = 0;  // distance from the camera, for the transparent sort
   };
@@ -68,8 +69,12 @@ struct GLRenderer::Impl {
   // Every GL name the renderer holds. Forgetting the context is forgetting this struct.
   struct Gpu {
     MeshProgram mesh{};
-    MeshProgram meshFade{};  // the same with the near-camera fade (its discard costs early depth)
     GLuint shadowProg = 0;
+    struct Hull {
+      GLuint id = 0;
+      GLint viewProj, camPos, width, color;
+    } hull{};
+    bool hullFailed = false;
     GLint shadowViewProj = -1;
     SpriteProgram sprite{};
     GLuint guiProg = 0;
@@ -84,7 +89,7 @@ struct GLRenderer::Impl {
       GLint scene = -1, bloom = -1, texel = -1, bloomGain = -1, tint = -1, flash = -1, vignette = -1, aspect = -1,
             aspectInv2 = -1, exposure = -1;
     } composite, compositeAa;
-    bool meshFadeFailed = false, compositeAaFailed = false;
+    bool compositeAaFailed = false;
     GLuint copyProg = 0;
     GLint copySrc = -1;
 
@@ -124,7 +129,8 @@ struct GLRenderer::Impl {
   uint32_t framesDrawn = 0;
 
   // Per-frame lists; they keep their capacity, so a steady frame allocates nothing.
-  std::vector<Item> opaque, transparent, casters;
+  // `faded`: opaque things that fade near the lens, drawn see-through after the opaque world.
+  std::vector<Item> opaque, faded, transparent, casters;
   std::vector<Mat4> instances;
   std::vector<uint32_t> quadIndices;
   std::vector<gl::SpriteVertex> sprites;
@@ -174,7 +180,13 @@ struct GLRenderer::Impl {
   void UploadMesh(GpuMesh& m, const Mesh& src);
   int EnsureMesh(const Mesh* m);
   GLuint EnsureTexture(const Texture* t);
-  bool EnsureFadeProgram();
+  bool EnsureHullProgram();
+  // The outlines of the opaque runs whose material has one, after the opaque world.
+  void OutlinePass(size_t base);
+  // What fades near the lens, far to near, each thing blended over the world by what is left
+  // of it; on "PC" after a pass that lays the nearest of their surfaces into depth, so a thing
+  // of several parts (a BUG's body, eyes and details) shows its front only, as one.
+  void FadedPass(size_t base);
   bool EnsureAaProgram();
 
   // targets.cpp

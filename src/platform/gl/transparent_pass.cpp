@@ -6,15 +6,10 @@ void GLRenderer::Impl::TransparentPass(size_t base) {
   if (transparent.empty()) return;
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  bool fadeUniforms = false;
+  const MeshProgram& p = g.mesh;
+  glUseProgram(p.id);
   for (size_t i = 0; i < transparent.size(); ++i) {
     const Item& it = transparent[i];
-    if (it.fade && !fadeUniforms) {
-      MeshPassUniforms(g.meshFade);
-      fadeUniforms = true;
-    }
-    const MeshProgram& p = it.fade ? g.meshFade : g.mesh;
-    glUseProgram(p.id);
     if (it.mat->blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
     SetMaterial(p, *it.mat, it.receive);
