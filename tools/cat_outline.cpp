@@ -2,11 +2,11 @@
 // while (the same run as the legibility tool's), renders every few frames of play offscreen,
 // and measures the contrast where the cat's outline meets its surround (WCAG relative
 // luminance). The cat's place on screen comes from two more renders of the same moment, one
-// of the cat alone and one with nothing at all, so its silhouette is exact whatever it wears
-// (the line drawn around it, where it has one, is left out of those: it is the surround).
-// For every pixel just inside the silhouette the tool takes the contrast against the mean of
-// the pixels just outside it; the cat reads in a frame when nine in ten of its edge pixels
-// stand at 3:1 or more. Frames without a run (the menu, pause, game over) and frames where the
+// of the cat alone and one with nothing at all, so its silhouette is exact whatever it wears.
+// For every pixel of the cat 2 in from the silhouette's edge the tool takes the contrast
+// against the mean of the pixels a few outside it (2 to 3 at 720 lines, further on a bigger
+// picture), both past the antialiased seam; the cat reads in a frame when nine in ten of its
+// edge pixels stand at 3:1 or more. Frames without a run (the menu, pause, game over) and frames where the
 // cat is too small to have an outline (under 60 pixels) do not count.
 //
 // Usage: nimbo_cat_outline [--size WxH] [--lang CODE] [--mobile] [--seconds S] [--every N]
@@ -101,9 +101,9 @@ struct FrameResult {
   float low = -1;         // the contrast nine in ten of them reach
 };
 
-// The contrast at the outline: for each pixel of the cat 2 pixels in from its edge (past the
-// antialiased seam), against the mean of the surround 2 to reach + 1 pixels out within a
-// square around it.
+// The contrast at the outline: each pixel of the cat 2 in from its edge (past the antialiased
+// seam) against the mean of the surround 2 to `reach` + 1 outside the edge, in a square
+// around it.
 FrameResult Measure(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& mask, int W, int H, int reach,
                     std::vector<uint8_t>& dist, std::vector<float>& ratios) {
   FrameResult r;
@@ -116,7 +116,7 @@ FrameResult Measure(const std::vector<uint8_t>& frame, const std::vector<uint8_t
       }
   if (count < 60) return r;
   // Only around the cat: a window of the picture, with room for the surround.
-  const int m = reach + 3;
+  const int m = reach + 4;
   const int wx0 = std::max(0, x0 - m), wy0 = std::max(0, y0 - m), wx1 = std::min(W - 1, x1 + m), wy1 = std::min(H - 1, y1 + m);
   const int ww = wx1 - wx0 + 1, wh = wy1 - wy0 + 1;
   std::vector<uint8_t> sub(static_cast<size_t>(ww) * wh);
@@ -124,30 +124,28 @@ FrameResult Measure(const std::vector<uint8_t>& frame, const std::vector<uint8_t
     for (int x = 0; x < ww; ++x) sub[static_cast<size_t>(y) * ww + x] = mask[static_cast<size_t>(wy0 + y) * W + wx0 + x];
   Distance(sub, ww, wh, reach + 1, dist);
   ratios.clear();
+  const int look = reach + 3;
   for (int y = 0; y < wh; ++y)
     for (int x = 0; x < ww; ++x) {
       const size_t i = static_cast<size_t>(y) * ww + x;
       if (!sub[i] || dist[i] != 2) continue;
       float sum = 0;
       int n = 0;
-      for (int dy = -reach - 1; dy <= reach + 1; ++dy)
-        for (int dx = -reach - 1; dx <= reach + 1; ++dx) {
+      for (int dy = -look; dy <= look; ++dy)
+        for (int dx = -look; dx <= look; ++dx) {
           const int xx = x + dx, yy = y + dy;
           if (xx < 0 || yy < 0 || xx >= ww || yy >= wh) continue;
           const size_t j = static_cast<size_t>(yy) * ww + xx;
-          if (sub[j] || dist[j] < 2) continue;
+          if (sub[j] || dist[j] < 2 || dist[j] > reach + 1) continue;
           sum += PixelLuminance(frame.data() + (static_cast<size_t>(wy0 + yy) * W + wx0 + xx) * 4);
           ++n;
         }
       if (n == 0) continue;
       const float in = PixelLuminance(frame.data() + (static_cast<size_t>(wy0 + y) * W + wx0 + x) * 4);
       ratios.push_back(measure::Ratio(in, sum / static_cast<float>(n)));
-
-
     }
   r.edge = static_cast<int>(ratios.size());
   if (ratios.empty()) return r;
-
   const size_t k = ratios.size() / 10;
   std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(k), ratios.end());
   r.low = ratios[k];
@@ -181,15 +179,6 @@ int main(int argc, char** argv) {
   std::vector<Node*> world;
   for (const char* name : {"Track", "Sky", "Fx"})
     if (Node* n = scene.Find(name)) world.push_back(n);
-  // The light the cat throws on the road is part of its surround, not of its outline.
-  if (Node* glow = cat->FindChild("GroundGlow")) world.push_back(glow);
-
-  // The line drawn around the cat belongs to its surround: the silhouette is the body's own.
-  std::vector<std::pair<Material*, Color>> outlined;
-  for (Renderer* r : game.world.player->renderers)
-    if (r && r->material && r->material->outline.a > 0 &&
-        std::none_of(outlined.begin(), outlined.end(), [r](const auto& o) { return o.first == r->material; }))
-      outlined.emplace_back(r->material, r->material->outline);
 
   // The surround reaches a few pixels out, more on a big screen.
   const int reach = std::max(2, static_cast<int>(std::lround(std::min(args.w, args.h) / 360.0f)));
@@ -206,14 +195,16 @@ int main(int argc, char** argv) {
     // The same moment without the interface, first of the cat alone, then of nothing.
     Gui::BeginFrame();
     Gui::EndFrame();
+    // And without the glow's bloom, whose halo would widen the silhouette.
+    const float bloom = game.renderer.bloomStrength;
+    game.renderer.bloomStrength = 0.0f;
     for (Node* n : world) n->SetActive(false);
-    for (auto& [m, c] : outlined) m->outline = Color::Clear();
     game.Draw(alone);
     cat->SetActive(false);
     game.Draw(empty);
     cat->SetActive(true);
     for (Node* n : world) n->SetActive(true);
-    for (auto& [m, c] : outlined) m->outline = c;
+    game.renderer.bloomStrength = bloom;
     Silhouette(alone, empty, mask);
     const FrameResult r = Measure(frame, mask, args.w, args.h, reach, dist, ratios);
 

@@ -83,9 +83,6 @@ class Material {
   bool doubleSided = false;
   // A rim of light around the silhouette in the lit shader (clear: none).
   Color rim = Color::Clear();
-  // A line of this colour drawn just outside the silhouette of each box (clear: none), a
-  // couple of pixels wide at any distance: what parts the cat from a busy street.
-  Color outline = Color::Clear();
   // Named colour properties: "_Color" is `color`, "_EmissionColor" is `emission`.
   void SetColor(const std::string& property, const Color& c);
   Color GetColor(const std::string& property) const;

@@ -89,16 +89,8 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.catCream = NewMat("CatCream", {1.0f, 0.93f, 0.82f}, nullptr, {0.38f, 0.34f, 0.28f});
   const Color catRim{0.55f, 0.78f, 1.0f, 1.0f};
   for (Material* m : {a.catFur, a.catDark, a.catCream}) m->rim = catRim;
-  // And a dark line around its boxes, so it stands out from a bright billboard or BUG too.
-  // Not around the dark parts: whiskers and pupils would thicken into smudges.
-  for (Material* m : {a.catFur, a.catCream}) m->outline = {0.015f, 0.012f, 0.03f, 1.0f};
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
-  // A warm pool of light that the cat carries along the cool street, added to the road.
-  a.catGlow = NewMat("CatGlow", {1.0f, 0.58f, 0.26f, 0.7f}, PaintGlowPool());
-  a.catGlow->unlit = true;
-  a.catGlow->blend = BlendMode::Additive;
-  a.catGlow->doubleSided = true;
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }

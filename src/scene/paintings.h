@@ -17,8 +17,6 @@ Texture* PaintFlats();
 Texture* PaintBugSkin();
 Texture* PaintBarrier();
 Texture* PaintFur(const char* name, const Color& base, const Color& stripe);
-// The pool of light under the cat: white, its alpha falling smoothly from the middle.
-Texture* PaintGlowPool();
 // The billboards.
 Texture* PaintAdQuorvo(Lettering& L);
 Texture* PaintAdNimbo(Lettering& L);

@@ -19,7 +19,6 @@ struct SceneAssets {
   Material *dark = nullptr, *eye = nullptr;
   Material *text = nullptr, *skyText = nullptr;
   Material *catFur = nullptr, *catDark = nullptr, *catEye = nullptr, *catNose = nullptr, *catCream = nullptr;
-  Material* catGlow = nullptr;  // the warm light on the road under the cat
   Mesh* cube = nullptr;       // the unit cube the cat is built of
   Font* brandFont = nullptr;  // world labels
   Font* uiFont = nullptr;     // the interface (its bold requests use the bold face)

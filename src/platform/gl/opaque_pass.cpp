@@ -56,7 +56,7 @@ void GLRenderer::Impl::MeshPassUniforms(const MeshProgram& p) {
   glUniform2f(p.fogRange, RenderSettings::fogStart, RenderSettings::fogEnd);
   glUniform3f(p.camPos, camPos.x, camPos.y, camPos.z);
   // About 1.5 pixels of a 720-line picture, so the line looks alike at every size.
-  glUniform1f(p.edgePx, std::max(2.0f, 3.0f * static_cast<float>(stats.targetHeight) / 720.0f));
+  glUniform1f(p.edgePx, std::max(1.2f, 1.5f * static_cast<float>(stats.targetHeight) / 720.0f));
   float texel = g.shadowSize > 0 ? 1.0f / static_cast<float>(g.shadowSize) : 0.0f;
   glUniform2f(p.shadowTexel, texel, texel);
   glActiveTexture(GL_TEXTURE1);
@@ -102,35 +102,6 @@ void GLRenderer::Impl::OpaquePass(size_t base) {
     stats.meshRenderers += count;
     stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * count;
   }
-}
-
-void GLRenderer::Impl::OutlinePass(size_t base) {
-  bool any = false;
-  for (const Group& gr : groups) any |= opaque[gr.first].mat->outline.a > 0;
-  if (!any || !EnsureHullProgram()) return;
-  glUseProgram(g.hull.id);
-  glUniformMatrix4fv(g.hull.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(g.hull.camPos, camPos.x, camPos.y, camPos.z);
-  // Two pixels of a 720-line picture at every size, and never under one and a quarter of the
-  // target's own (at a low render scale the line would break up).
-  const float px = std::max(1.25f, 2.0f * static_cast<float>(stats.targetHeight) / 720.0f);
-  glUniform1f(g.hull.width, px * 2.0f * fade.tanHalf / static_cast<float>(std::max(1, stats.targetHeight)));
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_FRONT);
-  for (const Group& gr : groups) {
-    const Item& first = opaque[gr.first];
-    const Color& c = first.mat->outline;
-    if (!(c.a > 0)) continue;
-    glUniform3f(g.hull.color, c.r, c.g, c.b);
-    const GpuMesh& gm = g.meshes[first.mesh];
-    const auto count = static_cast<GLsizei>(gr.end - gr.first);
-    glBindVertexArray(gm.vao);
-    BindInstances(base + gr.first);
-    Draw(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, count);
-    stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * count;
-  }
-  glCullFace(GL_BACK);
-  glUseProgram(g.mesh.id);
 }
 
 void GLRenderer::Impl::FadedPass(size_t base) {

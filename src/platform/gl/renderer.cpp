@@ -134,7 +134,6 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     glEnable(GL_CULL_FACE);
     MeshPassUniforms(g.mesh);
     OpaquePass(casters.size());
-    OutlinePass(casters.size());
     FadedPass(casters.size() + opaque.size());
     lap(stats.opaqueMs);
     TransparentPass(casters.size() + opaque.size() + faded.size());

@@ -70,11 +70,6 @@ struct GLRenderer::Impl {
   struct Gpu {
     MeshProgram mesh{};
     GLuint shadowProg = 0;
-    struct Hull {
-      GLuint id = 0;
-      GLint viewProj, camPos, width, color;
-    } hull{};
-    bool hullFailed = false;
     GLint shadowViewProj = -1;
     SpriteProgram sprite{};
     GLuint guiProg = 0;
@@ -180,9 +175,6 @@ struct GLRenderer::Impl {
   void UploadMesh(GpuMesh& m, const Mesh& src);
   int EnsureMesh(const Mesh* m);
   GLuint EnsureTexture(const Texture* t);
-  bool EnsureHullProgram();
-  // The outlines of the opaque runs whose material has one, after the opaque world.
-  void OutlinePass(size_t base);
   // What fades near the lens, far to near, each thing blended over the world by what is left
   // of it; on "PC" after a pass that lays the nearest of their surfaces into depth, so a thing
   // of several parts (a BUG's body, eyes and details) shows its front only, as one.

@@ -315,7 +315,7 @@ void GLRenderer::Impl::Destroy() {
   DeleteTarget(g.resolved);
   for (Target& t : g.bloom) DeleteTarget(t);
   for (Target& t : g.bloomTmp) DeleteTarget(t);
-  for (GLuint p : {g.mesh.id, g.hull.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
+  for (GLuint p : {g.mesh.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
                    g.composite.id, g.compositeAa.id, g.copyProg})
     if (p) glDeleteProgram(p);
   g = Gpu{};
@@ -324,23 +324,6 @@ void GLRenderer::Impl::Destroy() {
 
 // The variants that only some frames need are built on their first use, so that a start, or
 // a lost context coming back, compiles only what the first frame draws with.
-bool GLRenderer::Impl::EnsureHullProgram() {
-  if (g.hull.id) return true;
-  if (g.hullFailed) return false;
-  std::string log;
-  g.hull.id = gl::Link(shaders::kHullVS, shaders::kHullFS, log);
-  if (!g.hull.id) {
-    Log::WarnOnce("gl-shader-hull", "the outline's shader did not build: " + log);
-    g.hullFailed = true;
-    return false;
-  }
-  g.hull.viewProj = glGetUniformLocation(g.hull.id, "uViewProj");
-  g.hull.camPos = glGetUniformLocation(g.hull.id, "uCamPos");
-  g.hull.width = glGetUniformLocation(g.hull.id, "uWidth");
-  g.hull.color = glGetUniformLocation(g.hull.id, "uColor");
-  return true;
-}
-
 bool GLRenderer::Impl::EnsureAaProgram() {
   if (g.compositeAa.id) return true;
   if (g.compositeAaFailed) return false;

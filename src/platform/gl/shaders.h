@@ -101,9 +101,9 @@ void main() {
       // A face only a few lines across (a tail's tip, far away) keeps its own colour.
       vec2 perPx = max(fwidth(vFaceUV), vec2(1e-5));
       vec2 toEdge = min(vFaceUV, 1.0 - vFaceUV) / perPx;
-      float line = 1.0 - smoothstep(0.6 * uEdgePx, 1.2 * uEdgePx, min(toEdge.x, toEdge.y));
+      float line = 1.0 - smoothstep(0.35 * uEdgePx, uEdgePx, min(toEdge.x, toEdge.y));
       float across = 1.0 / max(perPx.x, perPx.y);
-      rim += uRim * (0.9 * line * smoothstep(1.0 * uEdgePx, 2.5 * uEdgePx, across));
+      rim += uRim * (0.55 * line * smoothstep(1.5 * uEdgePx, 4.0 * uEdgePx, across));
       // Only a little of the rim blooms: it outlines, it does not haze.
       c += rim;
       glow += 0.35 * rim;
@@ -120,42 +120,6 @@ void main() {
   vec3 enc = sqrt(clamp(c, 0.0, 2.0) * 0.5);
   float share = clamp(dot(glow, vec3(0.3, 0.5, 0.2)) / max(dot(c, vec3(0.3, 0.5, 0.2)), 0.0001), 0.0, 1.0);
   oColor = vec4(enc, uOpaque > 0.5 ? share : tex.a);
-}
-)";
-
-// The outline: each box drawn once more, a little larger, only its back faces and in one
-// flat colour, so it shows just outside the box's silhouette. Every corner of a box (a scaled
-// unit cube, corners at +-0.5) moves out along its own axes by the same width in world units
-// whatever the box's scale, a width that keeps about the same pixels at any distance.
-inline const char* kHullVS = R"(#version 300 es
-precision highp float;
-layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec4 aM0;
-layout(location = 4) in vec4 aM1;
-layout(location = 5) in vec4 aM2;
-layout(location = 6) in vec4 aM3;
-uniform mat4 uViewProj;
-uniform vec3 uCamPos;
-uniform float uWidth;       // the outline's width in world units at a distance of 1
-void main() {
-  mat4 m = mat4(aM0, aM1, aM2, aM3);
-  float t = uWidth * max(distance(m[3].xyz, uCamPos), 0.1);
-  vec3 s = max(vec3(length(m[0].xyz), length(m[1].xyz), length(m[2].xyz)), vec3(1e-4));
-  // A box only a few outlines across (a tail's segment, an ear, a whisker far away) would
-  // drown in its own line: it keeps its size, and the line stays hidden behind it.
-  float thinnest = min(s.x, min(s.y, s.z));
-  t *= smoothstep(1.5 * t, 2.5 * t, thinnest);
-  gl_Position = uViewProj * (m * vec4(aPos + sign(aPos) * t / s, 1.0));
-}
-)";
-
-inline const char* kHullFS = R"(#version 300 es
-precision highp float;
-uniform vec3 uColor;
-out vec4 oColor;
-void main() {
-  // On the target's curve, and glowing not at all.
-  oColor = vec4(sqrt(clamp(uColor, 0.0, 2.0) * 0.5), 0.0);
 }
 )";
 
