@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/loop.h"
+#include "platform/motion_pref.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/scene.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
   if (opt.seed) Random::Seed(*opt.seed);
   else Random::Seed(std::random_device{}());
   Prefs::SetBackend(std::make_unique<FolderPrefs>(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir));
+  if (opt.reducedMotion) MotionPref::Save(*opt.reducedMotion);
+  Host::SetReducedMotion(opt.reducedMotion.value_or(MotionPref::Load()));
   bool headless = opt.mode == AppOptions::Mode::Headless;
   // Scripts may drive any device; a window starts with a keyboard and a mouse and gains a
   // touchscreen at the first touch.

@@ -5,6 +5,7 @@
 #include "audio/AudioFx.h"
 #include "camera_fx/CameraFollow.h"
 #include "camera_fx/Fx.h"
+#include "game/effects/haptic_cues.h"
 #include "game/GameManager.h"
 #include "platform/host.h"
 #include "platform/time.h"
@@ -123,6 +124,7 @@ void PlayerController::Simulate(GameManager* gm, float dt) {
       vy = 0.0f;
       Squash({1.28f, 0.72f, 1.28f});
       AudioFx::Play("land", 0.4f);
+      PlayHaptic(HapticCue::Land);
       if (Fx::I) Fx::I->Land({x, 0.05f, p.z});
       if (Time::time() - jumpQueuedAt <= jumpBuffer) DoJump();
     }
