@@ -1,7 +1,7 @@
 #include "game/effects/haptic_cues.h"
 
-#include "game/GameManager.h"
-#include "platform/haptics.h"
+#include "game/rules/game_manager.h"
+#include "engine/haptics.h"
 
 void PlayHaptic(HapticCue cue) {
   GameManager* gm = GameManager::I;

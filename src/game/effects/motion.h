@@ -2,7 +2,7 @@
 // How much of the screen's jolts (the camera's shake, its field-of-view kicks, the full-screen
 // flash) a player who asked for less motion still sees: a trace, enough to tell that something
 // happened. Only the picture is damped; the state behind it runs as ever, so play is the same.
-#include "platform/host.h"
+#include "engine/host.h"
 
 constexpr float kReducedMotionShare = 0.15f;
 

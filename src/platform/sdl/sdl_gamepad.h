@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/haptics.h"
+#include "engine/haptics.h"
 
 class SdlPads : public HapticsBackend {
  public:

@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/haptics.h"
+#include "engine/haptics.h"
 #include "platform/web/web_gamepad.h"
 
 namespace {
