@@ -8,6 +8,7 @@
 #include "engine/startup_trace.h"
 #include "game/camera/camera_follow.h"
 #include "game/cat/auto_pilot.h"
+#include "game/cat/cat_wardrobe.h"
 #include "game/cat/player_controller.h"
 #include "game/effects/fx.h"
 #include "game/rules/game_manager.h"
@@ -47,6 +48,13 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   s.player->paws = rig.paws;
   s.player->renderers = rig.renderers;
   s.player->CaptureRestPose();
+  // The coats are the cat's own materials in other colours.
+  s.wardrobe = runner->Add<CatWardrobe>();
+  s.wardrobe->fur = a.catFur;
+  s.wardrobe->cream = a.catCream;
+  s.wardrobe->dark = a.catDark;
+  s.wardrobe->eye = a.catEye;
+  s.wardrobe->nose = a.catNose;
   StartupTrace::Note("cat");
 
   // The sky group follows the runner; the track builds the backdrop band into it.
@@ -125,6 +133,7 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   // The interface after the manager, so it sees each frame's score and combo.
   s.ui = scene.CreateNode("UI")->Add<UIManager>();
   s.ui->uiFont = a.uiFont;
+  s.ui->wardrobe = s.wardrobe;
   if (!s.ui->uiFont && !opt.fontDir.empty())
     s.ui->uiFont = Font::LoadShared(opt.fontDir + "/DejaVuSans.ttf", "DejaVuSans", opt.fontDir + "/DejaVuSans-Bold.ttf");
   StartupTrace::Note("world objects");
@@ -134,7 +143,11 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
 bool NimboAction(const std::string& name) {
   GameManager* gm = GameManager::I;
   if (!gm) return false;
-  if (name == "play") {
+  if (name == "coat_next" || name == "coat_prev") {
+    // The menu's coat arrows; the wardrobe sits on the runner.
+    CatWardrobe* w = gm->player ? gm->player->node()->Get<CatWardrobe>() : nullptr;
+    if (gm->State == GameState::Menu && w) w->Step(name == "coat_next" ? 1 : -1);
+  } else if (name == "play") {
     // The menu's play button.
     if (gm->State == GameState::Menu) gm->StartRun();
   } else if (name == "again") {
