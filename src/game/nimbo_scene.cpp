@@ -14,6 +14,7 @@
 #include "game/rules/game_manager.h"
 #include "game/screens/ui_manager.h"
 #include "game/sound/audio_fx.h"
+#include "game/track/record_gate.h"
 #include "game/track/track_spawner.h"
 #include "scene/sky_dressing.h"
 
@@ -86,6 +87,21 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   t->skyTextMat = a.skyText;
   t->brandFont = a.brandFont;
   t->sky = s.sky;
+
+  // The record's gate stands on the road where this run's score passes the best.
+  Node* gateNode = scene.CreateNode("RecordGate");
+  s.gate = gateNode->Add<RecordGate>();
+  Node* gateBody = gateNode->CreateChild("Gate");
+  Node* glow = gateBody->CreateChild("Line");
+  glow->localPosition = {0.0f, 0.04f, 0.0f};
+  glow->localScale = {8.4f, 0.08f, 0.4f};
+  auto* glowMesh = glow->Add<MeshRenderer>();
+  glowMesh->mesh = a.cube;
+  glowMesh->material = a.gate;
+  glowMesh->castShadows = false;
+  s.gate->body = gateBody;
+  s.gate->label = t->Label(gateBody, "BEST", {0.0f, 2.2f, 0.0f}, 0.32f, {1.0f, 0.85f, 0.3f, 1.0f});
+  gateBody->SetActive(false);
 
   Node* light = scene.CreateNode("Moonlight");
   light->localRotation = Euler(50.0f, -30.0f, 0.0f);

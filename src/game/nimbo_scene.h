@@ -14,6 +14,7 @@ class AudioFx;
 class Camera;
 class UIManager;
 class CatWardrobe;
+class RecordGate;
 
 struct NimboSceneOptions {
   std::string fontDir;
@@ -31,6 +32,7 @@ struct NimboScene {
   AudioFx* audio = nullptr;
   UIManager* ui = nullptr;
   CatWardrobe* wardrobe = nullptr;
+  RecordGate* gate = nullptr;
   Node* sky = nullptr;
 };
 
