@@ -13,7 +13,7 @@ float RecordGate::GateZ(int32_t best, int32_t bonus) {
   return static_cast<float>(static_cast<int64_t>(best) + 1 - static_cast<int64_t>(bonus));
 }
 
-void RecordGate::Update() {
+void RecordGate::LateUpdate() {
   GameManager* gm = GameManager::I;
   if (!gm || !body) return;
   const GameState st = gm->State;

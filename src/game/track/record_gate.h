@@ -24,7 +24,8 @@ class RecordGate : public Component {
   bool shown = false;
   int cues = 0;  // how often the cue played
 
-  void Update() override;
+  // After all movement, so the gate sees the frame's own score.
+  void LateUpdate() override;
 
  private:
   bool wasAbove_ = true;  // the score was above the best in the previous frame of play
