@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   const char* logEnv = std::getenv("NIMBO_LOG_INPUT");
   const bool logState = logEnv && *logEnv && std::string(logEnv) != "0";
   GameState loggedState = GameState::Loading;
+  long long frameNo = 0;  // frames run, for the log
+  int loggedCombo = 0;
 
   // The scene and its wiring; a window builds it while it opens, the other modes here.
   auto build = [&] {
@@ -128,10 +130,22 @@ int main(int argc, char** argv) {
       }
       return NimboAction(action);
     };
+    // The log also tells the frame of each toast and popup (a milestone, a close call, a
+    // combo's points), so a tool can find the moments of a seeded session.
+    if (logState) {
+      world.game->OnToast.Subscribe([&frameNo](const std::string& t) { std::fprintf(stderr, "nimbo: toast at %lld %s\n", frameNo, t.c_str()); });
+      world.game->OnPopup.Subscribe(
+          [&frameNo](const std::string& t, Vec3) { std::fprintf(stderr, "nimbo: popup at %lld %s\n", frameNo, t.c_str()); });
+    }
     FrameLoop::afterFrame = [&] {
+      ++frameNo;
+      if (logState && world.game->Combo != loggedCombo) {
+        loggedCombo = world.game->Combo;
+        if (loggedCombo >= 2) std::fprintf(stderr, "nimbo: combo %d at %lld\n", loggedCombo, frameNo);
+      }
       if (logState && world.game->State != loggedState) {
         loggedState = world.game->State;
-        std::fprintf(stderr, "nimbo: state %s\n", GameStateName(loggedState));
+        std::fprintf(stderr, "nimbo: state %s at %lld\n", GameStateName(loggedState), frameNo);
       }
       if (!waiting.empty() && world.game->State != GameState::Loading) {
         for (auto& a : waiting) NimboAction(a);

@@ -32,6 +32,12 @@ void RecordGate::LateUpdate() {
     wasAbove_ = true;  // a new run begins below its best, and no cue is owed for that
   }
 
+  // In the game's language at every moment, shown or not.
+  if (label && (!named_ || ru_ != Loc::IsRu())) {
+    named_ = true;
+    ru_ = Loc::IsRu();
+    label->text = ru_ ? kBestRu : kBestEn;
+  }
   const bool show = inRun && best >= 1 && !above;
   if (show != shown) {
     shown = show;
@@ -40,9 +46,4 @@ void RecordGate::LateUpdate() {
   if (!show) return;
   const float z = GateZ(best, gm->BonusScore());
   node()->localPosition = Vec3(0.0f, 0.0f, z);
-  if (label && (!named_ || ru_ != Loc::IsRu())) {
-    named_ = true;
-    ru_ = Loc::IsRu();
-    label->text = ru_ ? kBestRu : kBestEn;
-  }
 }
