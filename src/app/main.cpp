@@ -21,6 +21,7 @@
 #include "game/nimbo_scene.h"
 #include "game/portal/orvik_bridge.h"
 #include "game/rules/game_manager.h"
+#include "game/track/record_gate.h"
 #include "game/sound/audio_export.h"
 #include "game/sound/audio_fx.h"
 #include "platform/headless/audio_capture.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   const bool logState = logEnv && *logEnv && std::string(logEnv) != "0";
   GameState loggedState = GameState::Loading;
   long long frameNo = 0;  // frames run, for the log
-  int loggedCombo = 0;
+  int loggedCombo = 0, loggedCues = 0;
 
   // The scene and its wiring; a window builds it while it opens, the other modes here.
   auto build = [&] {
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
       if (logState && world.game->Combo != loggedCombo) {
         loggedCombo = world.game->Combo;
         if (loggedCombo >= 2) std::fprintf(stderr, "nimbo: combo %d at %lld\n", loggedCombo, frameNo);
+      }
+      if (logState && world.gate && world.gate->cues != loggedCues) {
+        loggedCues = world.gate->cues;
+        std::fprintf(stderr, "nimbo: best passed at %lld\n", frameNo);
       }
       if (logState && world.game->State != loggedState) {
         loggedState = world.game->State;

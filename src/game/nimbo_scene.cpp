@@ -94,11 +94,21 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   Node* gateBody = gateNode->CreateChild("Gate");
   Node* glow = gateBody->CreateChild("Line");
   glow->localPosition = {0.0f, 0.04f, 0.0f};
-  glow->localScale = {8.4f, 0.08f, 0.4f};
+  glow->localScale = {8.6f, 0.1f, 0.5f};
   auto* glowMesh = glow->Add<MeshRenderer>();
   glowMesh->mesh = a.cube;
   glowMesh->material = a.gate;
   glowMesh->castShadows = false;
+  // Two slim posts at the road's edges make the line a gate seen from afar.
+  for (float x : {-4.3f, 4.3f}) {
+    Node* post = gateBody->CreateChild("Post");
+    post->localPosition = {x, 1.2f, 0.0f};
+    post->localScale = {0.12f, 2.4f, 0.12f};
+    auto* r = post->Add<MeshRenderer>();
+    r->mesh = a.cube;
+    r->material = a.gate;
+    r->castShadows = false;
+  }
   s.gate->body = gateBody;
   s.gate->label = t->Label(gateBody, "BEST", {0.0f, 2.2f, 0.0f}, 0.32f, {1.0f, 0.85f, 0.3f, 1.0f});
   gateBody->SetActive(false);

@@ -49,6 +49,8 @@ CatWardrobe::Dress CatWardrobe::DressOf(int coat) {
   Dress d = built_;
   d.fur.texture = furs_[static_cast<size_t>(coat)];
   d.cream.color = k.cream;
+  // The pale parts glow as the built cat's do, in their own colour: a dark coat's muzzle stays dark.
+  d.cream.emission = Color(k.cream.r * 0.38f, k.cream.g * 0.38f, k.cream.b * 0.38f, 1.0f);
   d.dark.color = k.dark;
   d.eye.color = k.eye;
   d.eye.emission = k.eyeGlow;

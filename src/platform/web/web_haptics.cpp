@@ -14,14 +14,16 @@ EM_JS(void, nimbo_vibrate, (int ms), {
 });
 
 // The slot is the index the pad has in navigator.getGamepads().
+// The slot is the index the pad has in navigator.getGamepads(). Names the minifier may not
+// know are given as strings, so they survive it.
 EM_JS(void, nimbo_pad_rumble, (int slot, double low, double high, int ms), {
   try {
     var pads = navigator.getGamepads ? navigator.getGamepads() : [];
     var pad = pads && pads[slot];
-    var act = pad && pad.vibrationActuator;
-    if (!act || typeof act.playEffect !== "function") return;
-    var p = act.playEffect("dual-rumble", {startDelay: 0, duration: ms, strongMagnitude: low, weakMagnitude: high});
-    if (p && p.catch) p.catch(function() {});
+    var act = pad && pad["vibrationActuator"];
+    if (!act || typeof act["playEffect"] !== "function") return;
+    var p = act["playEffect"]("dual-rumble", {"startDelay": 0, "duration": ms, "strongMagnitude": low, "weakMagnitude": high});
+    if (p && p["catch"]) p["catch"](function() {});
   } catch (e) {
   }
 });
