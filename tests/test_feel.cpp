@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <memory>
 
 #include "engine/haptics.h"
 #include "engine/input.h"
+#include "engine/motion_pref.h"
+#include "engine/prefs.h"
 #include "game/camera/camera_follow.h"
 #include "game/effects/fx.h"
 #include "game/effects/motion.h"
@@ -62,7 +68,9 @@ TEST(Haptics, ALandingRumblesAPadAndNoPadMeansNoRumble) {
     w.Step(90);
     ASSERT_TRUE(w.player().Grounded());
     EXPECT_EQ(Haptics::Recorded(), withPad ? 1 : 0);
-    if (withPad) EXPECT_EQ(Haptics::RecordedAt(0).kind, HapticPulse::Kind::Rumble);
+    if (withPad) {
+      EXPECT_EQ(Haptics::RecordedAt(0).kind, HapticPulse::Kind::Rumble);
+    }
   }
   Gamepad::Detach(3);
 }
@@ -125,4 +133,51 @@ TEST(ReducedMotion, TheFlashRisesAtMostThreeTimesASecond) {
   }
   EXPECT_GE(rises, 5);
   EXPECT_LE(rises, 7) << "two seconds at most three a second";
+}
+
+TEST(ReducedMotion, TheDesktopsChoiceIsKeptUnderItsOwnKey) {
+  struct Case {
+    const char* stored;
+    bool reduced;
+  } cases[] = {{R"({"reduced":true})", true}, {R"({"reduced":false})", false}, {"", false}, {"{", false}, {R"({"reduced":1})", false}};
+  for (const Case& c : cases) {
+    Prefs::SetBackend(std::make_unique<MemoryPrefs>());
+    if (*c.stored) Prefs::SetString(MotionPref::PrefsKey, c.stored);
+    EXPECT_EQ(MotionPref::Load(), c.reduced) << c.stored;
+  }
+  auto* mem = new MemoryPrefs();
+  Prefs::SetBackend(std::unique_ptr<PrefsBackend>(mem));
+  MotionPref::Save(true);
+  MotionPref::Save(true);
+  EXPECT_EQ(mem->stores, 1) << "written only when it changes";
+  EXPECT_TRUE(MotionPref::Load());
+  MotionPref::Save(false);
+  EXPECT_FALSE(MotionPref::Load());
+  EXPECT_EQ(mem->data.count(OrvikBridge::PrefsKey), 0u) << "nothing of the save record";
+  Prefs::SetBackend(nullptr);
+}
+
+// `--reduced-motion` keeps the choice in the save folder and `--full-motion` undoes it.
+TEST(ReducedMotion, TheCommandLineSetsAndKeepsIt) {
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("nimbo-motion-" + std::to_string(::getpid()))).string();
+  std::filesystem::remove_all(dir);
+  auto run = [&](const char* opt) {
+    std::string cmd = std::string(NIMBO_BINARY) + " --headless --frames 2 " + opt + " --data-dir " + dir + " >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+  };
+  auto kept = [&]() {
+    FolderPrefs f(dir);
+    PrefsMap m = f.Load();
+    return m.count(MotionPref::PrefsKey) ? m[MotionPref::PrefsKey] : std::string();
+  };
+  ASSERT_EQ(run(""), 0);
+  EXPECT_EQ(kept(), "") << "nothing kept unless asked";
+  ASSERT_EQ(run("--reduced-motion"), 0);
+  EXPECT_EQ(kept(), R"({"reduced":true})");
+  ASSERT_EQ(run(""), 0);
+  EXPECT_EQ(kept(), R"({"reduced":true})");
+  ASSERT_EQ(run("--full-motion"), 0);
+  EXPECT_EQ(kept(), R"({"reduced":false})");
+  std::filesystem::remove_all(dir);
 }
