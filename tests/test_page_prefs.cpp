@@ -3,10 +3,10 @@
 
 #include <map>
 
-#include "bridge/OrvikBridge.h"
-#include "game/SaveData.h"
-#include "platform/host.h"
-#include "platform/page_prefs.h"
+#include "game/portal/orvik_bridge.h"
+#include "game/save/save_data.h"
+#include "engine/host.h"
+#include "engine/page_prefs.h"
 
 namespace {
 // The page's storage as a map; a key may hold a text the page would not hand over.

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "game/SaveData.h"
-#include "platform/page_text.h"
+#include "game/save/save_data.h"
+#include "engine/page_text.h"
 #include "world.h"
 
 namespace {

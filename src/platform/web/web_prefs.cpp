@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/page_prefs.h"
+#include "engine/page_prefs.h"
 #include "platform/web/web_backend.h"
 
 // localStorage, one setItem a write, so a tab closed in the middle of one keeps either the old
