@@ -67,7 +67,7 @@ const rows = [
   },
 ];
 
-for (const row of rows) {
+for (const [index, row] of rows.entries()) {
   test(row.name, async (t) => {
     const context = await browser.newContext({ viewport: { width: 960, height: 540 } });
     t.after(() => context.close());
@@ -92,6 +92,8 @@ for (const row of rows) {
     page.on('pageerror', e => lines.push('pageerror: ' + e.message));
     await page.goto(`${server.origin}/index.html`);
     await waitFor(page, () => window.Module?.calledRun && window.nimboState() === 1);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(site, 'texts-shots', `${index + 1}-menu.png`) });
     const said = lines.filter(l => l.startsWith('nimbo: '));
     assert.equal(said.length, row.says ? 1 : 0, lines.join('\n'));
     if (row.says) assert.match(said[0], row.says);
