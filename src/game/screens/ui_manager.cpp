@@ -344,8 +344,9 @@ void UIManager::DrawMenu(GameManager& gm) {
     gm.StartRun();
   }
   Gui::Label(Rect(40, yb + 118, W - 80, 70), Loc::T(Host::IsMobilePlatform() ? kControlsTouch : kControlsKeys), smallSt);
-  SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));
+  // Before the sound toggle, which stays the screen's last button, as on the other screens.
   if (wardrobe) DrawCoatPicker();
+  SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));
 }
 
 UIManager::CoatPickerLayout UIManager::CoatPicker(float W, float H) {
