@@ -214,7 +214,7 @@ TEST(CoatPicker, NothingOfItCoversTheMenusOwnElements) {
     }
     for (int i = 0; i < 5; ++i)
       for (int j = i + 1; j < 5; ++j)
-        if (!(i == 3 && j == 4) && !(i == 2 && j == 4)) EXPECT_FALSE(overlap(mine[i], mine[j])) << i << " " << j;
+        EXPECT_FALSE(overlap(mine[i], mine[j])) << i << " " << j;
   }
   Host::SetMobile(false);
   Screen::SetSize(1280, 720);
