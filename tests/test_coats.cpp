@@ -140,15 +140,6 @@ TEST(CoatPicker, KeysPadShouldersArrowsAndATapOnTheCatChangeTheCoat) {
   UiWorld u(Record(100000));
   u.Step();
   CatWardrobe& wr = *u.w->s.wardrobe;
-  auto tap = [&](const std::string& line) {
-    InputScript s;
-    std::string error;
-    ASSERT_TRUE(s.Parse("0 " + line + "\n", error)) << error;
-    s.Apply(0);
-    u.Step();
-    s.Apply(1);
-    u.Step();
-  };
   struct Case {
     const char* line;
     int step;
@@ -157,7 +148,8 @@ TEST(CoatPicker, KeysPadShouldersArrowsAndATapOnTheCatChangeTheCoat) {
   for (const Case& c : cases) {
     int before = wr.shown;
     u.sounds.clear();
-    tap(c.line);
+    Tap(u, c.line);
+    u.Step();
     EXPECT_EQ(wr.shown, ((before + c.step) % kCoatCount + kCoatCount) % kCoatCount) << c.line;
     EXPECT_EQ(u.sounds, std::vector<std::string>{"click"}) << c.line;
   }

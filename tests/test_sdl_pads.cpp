@@ -21,6 +21,18 @@ struct SdlSession {
   }
 };
 
+// A virtual controller with every axis and button of SDL's game-controller layout.
+SDL_VirtualJoystickDesc PadDesc(const char* name) {
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = name;
+  return desc;
+}
+
 // Pumps SDL's queue into the pads; the events then belong to the current frame.
 void Pump(SdlPads& pads) {
   SDL_PumpEvents();
@@ -37,13 +49,7 @@ TEST(SdlPads, AVirtualControllerPlugsInPlaysAndPullsOut) {
   Pump(pads);
   const int before = Gamepad::Connected();
 
-  SDL_VirtualJoystickDesc desc;
-  SDL_zero(desc);
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Nimbo test pad";
+  SDL_VirtualJoystickDesc desc = PadDesc("Nimbo test pad");
   int index = SDL_JoystickAttachVirtualEx(&desc);
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(index);
@@ -128,13 +134,7 @@ TEST(SdlPads, ARumbleReachesTheVirtualControllersMotors) {
   SdlPads pads;
   Pump(pads);
 
-  SDL_VirtualJoystickDesc desc;
-  SDL_zero(desc);
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Nimbo rumble pad";
+  SDL_VirtualJoystickDesc desc = PadDesc("Nimbo rumble pad");
   desc.Rumble = RecordRumble;
   gMotors = {};
   int index = SDL_JoystickAttachVirtualEx(&desc);
