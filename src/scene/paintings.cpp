@@ -357,42 +357,53 @@ Texture* PaintAdFriday(Lettering& L) {
 // Three layouts that every district after the first fills with its own jokes and colours: a
 // poster with a kicker band, a terminal window, and a badge beside a slogan.
 
+// The size at most `px` at which `text` fits in `room` pixels across.
+static int Fit(Lettering& L, const char* text, int px, float room, bool code) {
+  while (px > 9 && L.Width(text, px, code) > room) --px;
+  return px;
+}
+
 Texture* PaintAdPoster(Lettering& L, const char* name, const Color& bg0, const Color& bg1, const Color& accent, const AdWords& w) {
   Canvas cv(name, kAdW, kAdH);
+  const float room = kAdW - 24.0f;
   cv.Gradient(bg0, bg1, 1);
   cv.Rect(0, kAdH - 40, kAdW, kAdH, accent, 1);
-  L.Centered(cv, w.a, 20, kAdW * 0.5f, kAdH - 28, Shade(bg0, 0.6f), 1.0f, true);
-  L.Centered(cv, w.b, 36, kAdW * 0.5f, 100, {1, 1, 1});
-  L.Centered(cv, w.c, 18, kAdW * 0.5f, 62, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
-  L.Centered(cv, w.d, 14, kAdW * 0.5f, 18, accent, 1.0f, true);
+  L.Centered(cv, w.a, Fit(L, w.a, 20, room, true), kAdW * 0.5f, kAdH - 28, Shade(bg0, 0.6f), 1.0f, true);
+  L.Centered(cv, w.b, Fit(L, w.b, 36, room, false), kAdW * 0.5f, 100, {1, 1, 1});
+  L.Centered(cv, w.c, Fit(L, w.c, 18, room, true), kAdW * 0.5f, 62, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
+  L.Centered(cv, w.d, Fit(L, w.d, 14, room, true), kAdW * 0.5f, 18, accent, 1.0f, true);
   Scanlines(cv, 0.1f);
   return cv.Done(false, true);
 }
 
 Texture* PaintAdTerminal(Lettering& L, const char* name, const Color& bg, const Color& accent, const AdWords& w) {
   Canvas cv(name, kAdW, kAdH);
+  const float room = kAdW - 32.0f;
   cv.Fill(bg, 1);
   // The window's title bar with its three lights.
   cv.Rect(0, kAdH - 30, kAdW, kAdH, Shade(bg, 2.2f), 1);
   const Color lights[] = {{1, 0.38f, 0.33f}, {1, 0.78f, 0.25f}, {0.35f, 0.85f, 0.4f}};
   for (int i = 0; i < 3; ++i) cv.Disc(18.0f + 18.0f * i, kAdH - 15.0f, 5, lights[i], 1);
   L.Centered(cv, w.a, 14, kAdW * 0.5f + 20, kAdH - 21, Mix(accent, {1, 1, 1}, 0.4f), 1.0f, true);
-  L.Paint(cv, w.c, 17, 16, 128, Mix(accent, {1, 1, 1}, 0.6f), 1.0f, true);
-  L.Paint(cv, w.d, 17, 16, 100, Shade(accent, 0.8f), 1.0f, true);
-  L.Paint(cv, w.b, 32, 16, 42, accent, 1.0f, true);
-  cv.Rect(16 + static_cast<int>(L.Width(w.b, 32, true)) + 6, 40, 16 + static_cast<int>(L.Width(w.b, 32, true)) + 22, 68, accent, 1);  // the cursor
+  L.Paint(cv, w.c, Fit(L, w.c, 17, room, true), 16, 128, Mix(accent, {1, 1, 1}, 0.6f), 1.0f, true);
+  L.Paint(cv, w.d, Fit(L, w.d, 17, room, true), 16, 100, Shade(accent, 0.8f), 1.0f, true);
+  const int big = Fit(L, w.b, 32, room - 22, true);
+  L.Paint(cv, w.b, big, 16, 42, accent, 1.0f, true);
+  const int end = 16 + static_cast<int>(L.Width(w.b, big, true));
+  cv.Rect(end + 6, 40, end + 22, 68, accent, 1);  // the cursor
   return cv.Done(false, true);
 }
 
 Texture* PaintAdBadge(Lettering& L, const char* name, const Color& bg0, const Color& bg1, const Color& accent, const AdWords& w) {
   Canvas cv(name, kAdW, kAdH);
+  const float room = kAdW - 128.0f - 10.0f;
   cv.Gradient(bg0, bg1, 1);
   cv.Disc(66, 108, 46, Shade(accent, 0.35f), 1);
   cv.Ring(66, 108, 46, 7, accent, 1);
-  L.Centered(cv, w.a, 34, 66, 96, {1, 1, 1}, 1.0f, true);
-  L.Paint(cv, w.b, 28, 126, 118, accent);
-  L.Paint(cv, w.c, 17, 128, 86, {1, 1, 1});
-  L.Paint(cv, w.d, 14, 128, 60, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
+  L.Centered(cv, w.a, Fit(L, w.a, 34, 70, true), 66, 96, {1, 1, 1}, 1.0f, true);
+  L.Paint(cv, w.b, Fit(L, w.b, 28, room, false), 126, 118, accent);
+  L.Paint(cv, w.c, Fit(L, w.c, 17, room, false), 128, 86, {1, 1, 1});
+  L.Paint(cv, w.d, Fit(L, w.d, 14, room, true), 128, 60, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
   cv.Rect(0, 0, kAdW, 12, accent, 1);
   Scanlines(cv, 0.08f);
   return cv.Done(false, true);
