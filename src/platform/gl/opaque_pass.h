@@ -1,0 +1,42 @@
+#pragma once
+// The opaque world, first into the world's target: it clears the target to the camera's
+// background (colours on the target's square-root curve, alpha with nothing glowing), then
+// draws runs of one mesh and material instanced, near to far.
+#include <GLES3/gl3.h>
+
+#include <vector>
+
+#include "platform/gl/draw_lists.h"
+#include "platform/gl/instance_buffer.h"
+#include "platform/gl/mesh_shader.h"
+
+namespace gl {
+
+class OpaquePass {
+ public:
+  explicit OpaquePass(MeshShader& shader) : shader_(shader) {}
+  void Create() { instances_.Create(); }
+  void Destroy() { instances_.Destroy(); }
+  void Forget() { instances_.Forget(); }
+
+  // Into `fbo` (the world's target, `v.targetWidth` x `v.targetHeight`); without a camera it
+  // only clears.
+  void Run(const FrameView& v, const std::vector<DrawItem>& items, const ShadowInput& shadow, GLuint fbo,
+           GpuStore& store, RenderStats& stats);
+
+ private:
+  struct Group {
+    size_t first, end;
+    float nearest;
+  };
+  MeshShader& shader_;
+  InstanceBuffer instances_;
+  std::vector<Group> groups_;
+};
+
+// The depth and culling state of the world's passes: the world is left-handed and its
+// triangles face the viewer when their corners run clockwise, which the view matrix keeps on
+// screen.
+void WorldState(GLuint fbo, const FrameView& v);
+
+}  // namespace gl
