@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
 #include "platform/gl/gpu_store.h"
 #include "platform/gl/mesh_shader.h"
-#include "platform/scene.h"
+#include "engine/scene.h"
 
 void gl::DrawLists::Begin() {
   opaque.clear();

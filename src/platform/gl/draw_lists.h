@@ -6,7 +6,7 @@
 
 #include "platform/gl/frame_view.h"
 #include "platform/gl/text_batch.h"
-#include "platform/math.h"
+#include "engine/math.h"
 
 class Material;
 class Node;

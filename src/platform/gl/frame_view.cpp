@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
 #include "platform/gl/render_scale.h"
 #include "platform/gl/renderer.h"
-#include "platform/gui.h"
-#include "platform/host.h"
-#include "platform/render.h"
+#include "engine/gui.h"
+#include "engine/host.h"
+#include "engine/render.h"
 
 namespace {
 

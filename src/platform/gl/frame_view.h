@@ -4,7 +4,7 @@
 // level and what the render scale has shed, and the GUI's draw list. The passes read this and
 // nothing else of the scene's state.
 #include "platform/gl/gl_common.h"
-#include "platform/math.h"
+#include "engine/math.h"
 
 class GLRenderer;
 class RenderScaleController;

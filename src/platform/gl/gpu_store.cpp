@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/gl/mipmaps.h"
-#include "platform/host.h"
+#include "engine/host.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render.h"
+#include "engine/render.h"
 
 namespace gl {
 

@@ -4,7 +4,7 @@
 
 #include "platform/gl/frame_view.h"
 #include "platform/gl/gpu_store.h"
-#include "platform/gui.h"
+#include "engine/gui.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/math.h"
+#include "engine/math.h"
 
 namespace gl {
 

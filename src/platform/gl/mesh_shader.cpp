@@ -4,7 +4,7 @@
 
 #include "platform/gl/frame_view.h"
 #include "platform/gl/gpu_store.h"
-#include "platform/render.h"
+#include "engine/render.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "platform/gl/sprite_pass.h"
 #include "platform/gl/targets.h"
 #include "platform/gl/transparent_pass.h"
-#include "platform/host.h"
-#include "platform/scene.h"
+#include "engine/host.h"
+#include "engine/scene.h"
 
 struct GLRenderer::Impl {
   explicit Impl(GLRenderer& s) : settings(s) {}

@@ -1,7 +1,7 @@
 #include "platform/gl/shadow_pass.h"
 
 #include "platform/gl/gpu_store.h"
-#include "platform/host.h"
+#include "engine/host.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
 #include "platform/gl/gpu_store.h"
 #include "platform/gl/opaque_pass.h"
 

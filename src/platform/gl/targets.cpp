@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host.h"
+#include "engine/host.h"
 
 bool gl::Target::Ensure(int w, int h, bool withDepth, bool linear) {
   w = std::max(w, 1);

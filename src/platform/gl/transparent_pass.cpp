@@ -2,7 +2,7 @@
 
 #include "platform/gl/gpu_store.h"
 #include "platform/gl/opaque_pass.h"
-#include "platform/render.h"
+#include "engine/render.h"
 
 void gl::TransparentPass::Run(const FrameView& v, const std::vector<DrawItem>& items, const ShadowInput& shadow,
                               GLuint fbo, GpuStore& store, RenderStats& stats) {
