@@ -84,6 +84,7 @@ void gl::GuiPass::Run(const FrameView& v, GLuint out, GpuStore& store, RenderSta
   if (!v.gui) return;
   const GuiDrawList& dl = *v.gui;
   if (dl.batches.empty() || dl.vertices.empty() || dl.indices.empty()) return;
+  CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, v.width, v.height);
   glDisable(GL_DEPTH_TEST);

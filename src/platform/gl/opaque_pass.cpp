@@ -6,6 +6,7 @@
 #include "platform/gl/gpu_store.h"
 
 void gl::WorldState(GLuint fbo, const FrameView& v) {
+  CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, v.targetWidth, v.targetHeight);
   glEnable(GL_DEPTH_TEST);

@@ -34,9 +34,9 @@ class OpaquePass {
   std::vector<Group> groups_;
 };
 
-// The depth and culling state of the world's passes: the world is left-handed and its
-// triangles face the viewer when their corners run clockwise, which the view matrix keeps on
-// screen.
+// The state the world's passes start from: the common state, `fbo` at the target's size, the
+// depth test, and culling of the back faces: the world is left-handed and its triangles face
+// the viewer when their corners run clockwise, which the view matrix keeps on screen.
 void WorldState(GLuint fbo, const FrameView& v);
 
 }  // namespace gl

@@ -76,7 +76,15 @@ void gl::ProgramVariant::WarnFailed(const char* key, const char* what, const std
   Log::WarnOnce(key, std::string(what) + " did not build: " + log);
 }
 
+void gl::CommonState() {
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBlendEquation(GL_FUNC_ADD);
+}
+
 void gl::BeginFullScreen(GLuint fbo, int width, int height) {
+  CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);

@@ -95,7 +95,13 @@ class FullScreenTriangle {
   GLuint vao_ = 0;
 };
 
-// The state a full-screen pass starts from: no depth, no culling, no blending, into `fbo`.
+// What no pass changes and every pass relies on, set at each pass's start all the same, as
+// whatever drew before (a backend, a browser's own use of the context) may have left it: no
+// scissor or stencil, every colour channel written, blending that adds.
+void CommonState();
+
+// The state a full-screen pass starts from: the common state, no depth, no culling, no
+// blending, into `fbo`, texture unit 0 active.
 void BeginFullScreen(GLuint fbo, int width, int height);
 
 }  // namespace gl

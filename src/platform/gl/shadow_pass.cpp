@@ -88,6 +88,7 @@ gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawIt
   instances_.matrices.clear();
   for (const DrawItem& it : casters) instances_.matrices.push_back(it.model);
   instances_.Upload();
+  CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, size_, size_);
   glDepthMask(GL_TRUE);
