@@ -12,8 +12,6 @@ namespace gl {
 
 class InstanceBuffer {
  public:
-  std::vector<Mat4> matrices;  // this frame's; keeps its capacity
-
   void Create() { glGenBuffers(1, &vbo_); }
   void Destroy() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -31,6 +29,13 @@ class InstanceBuffer {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cap_), nullptr, GL_STREAM_DRAW);
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), matrices.data());
   }
+  // The placements of `items` (anything with a `model` matrix), in their order.
+  template <typename Items>
+  void UploadModels(const Items& items) {
+    matrices.clear();
+    for (const auto& it : items) matrices.push_back(it.model);
+    Upload();
+  }
   // Points the bound vertex array's placement attributes at matrix `first` on.
   void Bind(size_t first) const {
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -40,6 +45,7 @@ class InstanceBuffer {
   }
 
  private:
+  std::vector<Mat4> matrices;  // this frame's; keeps its capacity
   GLuint vbo_ = 0;
   size_t cap_ = 0;
 };

@@ -26,9 +26,7 @@ void gl::OpaquePass::Run(const FrameView& v, const std::vector<DrawItem>& items,
   glClearColor(enc(v.background.r), enc(v.background.g), enc(v.background.b), 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!v.camera) return;
-  instances_.matrices.clear();
-  for (const DrawItem& it : items) instances_.matrices.push_back(it.model);
-  instances_.Upload();
+  instances_.UploadModels(items);
   // Runs of one mesh and material become instanced draws; the runs go near to far, so the
   // depth test spares the fragments of what stands behind (the city behind the cat, the
   // sky band behind everything). What dissolves near the camera goes last, with the shader

@@ -6,18 +6,13 @@
 
 #include <vector>
 
-#include "platform/gl/draw_lists.h"
-#include "platform/gl/instance_buffer.h"
-#include "platform/gl/mesh_shader.h"
+#include "platform/gl/mesh_pass.h"
 
 namespace gl {
 
-class OpaquePass {
+class OpaquePass : public MeshPass {
  public:
-  explicit OpaquePass(MeshShader& shader) : shader_(shader) {}
-  void Create() { instances_.Create(); }
-  void Destroy() { instances_.Destroy(); }
-  void Forget() { instances_.Forget(); }
+  using MeshPass::MeshPass;
 
   // Into `fbo` (the world's target, `v.targetWidth` x `v.targetHeight`); without a camera it
   // only clears.
@@ -29,8 +24,6 @@ class OpaquePass {
     size_t first, end;
     float nearest;
   };
-  MeshShader& shader_;
-  InstanceBuffer instances_;
   std::vector<Group> groups_;
 };
 

@@ -85,9 +85,7 @@ gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawIt
   EnsureMap(v.shadowMapSize);
   const ShadowInput out{map_, size_};
   if (casters.empty()) return out;
-  instances_.matrices.clear();
-  for (const DrawItem& it : casters) instances_.matrices.push_back(it.model);
-  instances_.Upload();
+  instances_.UploadModels(casters);
   CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, size_, size_);

@@ -7,9 +7,7 @@
 void gl::TransparentPass::Run(const FrameView& v, const std::vector<DrawItem>& items, const ShadowInput& shadow,
                               GLuint fbo, GpuStore& store, RenderStats& stats) {
   if (!v.camera || items.empty()) return;
-  instances_.matrices.clear();
-  for (const DrawItem& it : items) instances_.matrices.push_back(it.model);
-  instances_.Upload();
+  instances_.UploadModels(items);
   WorldState(fbo, v);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);

@@ -6,25 +6,16 @@
 
 #include <vector>
 
-#include "platform/gl/draw_lists.h"
-#include "platform/gl/instance_buffer.h"
-#include "platform/gl/mesh_shader.h"
+#include "platform/gl/mesh_pass.h"
 
 namespace gl {
 
-class TransparentPass {
+class TransparentPass : public MeshPass {
  public:
-  explicit TransparentPass(MeshShader& shader) : shader_(shader) {}
-  void Create() { instances_.Create(); }
-  void Destroy() { instances_.Destroy(); }
-  void Forget() { instances_.Forget(); }
+  using MeshPass::MeshPass;
 
   void Run(const FrameView& v, const std::vector<DrawItem>& items, const ShadowInput& shadow, GLuint fbo,
            GpuStore& store, RenderStats& stats);
-
- private:
-  MeshShader& shader_;
-  InstanceBuffer instances_;
 };
 
 }  // namespace gl
