@@ -413,3 +413,44 @@ TEST(RenderRim, ARimLitBoxIsDrawnRoundByALineEvenFaceOn) {
   EXPECT_NEAR(brightness(32, 32), plainMiddle, 12) << "the middle of the face stays as it was";
   EXPECT_GT(st.At(left, 32).b, st.At(32, 32).b + 15) << "in the rim's cool colour";
 }
+
+TEST(RenderFade, AThingOfSeveralPartsFadesAsOneOnPcAndPartByPartOnMobile) {
+  // A small white box in front of a larger red one, both of one group that is half gone (a
+  // thing passed by between the lens and the subject; the white one, nearer the lens, more
+  // so). On "PC" only the nearest surface of the group blends over the wall behind, so the red
+  // box does not show through the white one; on "Mobile" each part blends by itself and it
+  // does. Either way the white box shows thinned, with the wall through it.
+  for (int level : {1, 0}) {
+    RenderStage st(64, 48);
+    REQUIRE_STAGE(st);
+    QualitySettings::SetQualityLevel(level, false);
+    st.renderer->bloomStrength = 0.0f;
+    st.renderer->antialias = false;
+    Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+    st.Show(cube, st.Flat({0.1f, 0.3f, 0.8f}), {0, 0, 20.0f}, Vec3(30.0f, 30.0f, 1.0f));  // a blue wall behind
+    Node* group = st.scene->CreateNode("Group");
+    group->localPosition = {-1.2f, 0, 4.0f};
+    group->Add<FadeGroup>()->size = Vec3(1.0f);
+    MeshRenderer* back = st.Show(cube, st.Flat({1, 0.1f, 0.1f}), {0, 0, 0.2f}, Vec3(1.0f), group);
+    st.Show(cube, st.Flat({1, 1, 1}), {0, 0, -0.32f}, {0.5f, 0.5f, 0.04f}, group);  // as a BUG's eye on its body
+    st.camera->fadeRadius = 0.7f;
+    st.camera->fadeMargin = 0.9f;
+    st.camera->fadeSubject = {0, 0, 8};
+    const Vec3 p = st.camera->WorldToScreenPoint({-1.2f, 0, 3.68f});
+    const int x = static_cast<int>(p.x), y = 48 - 1 - static_cast<int>(p.y);
+    st.Render();
+    const Rgba both = st.At(x, y);
+    back->enabled = false;
+    st.Render();
+    const Rgba front = st.At(x, y);
+    group->SetActive(false);
+    st.Render();
+    const Rgba wall = st.At(x, y);
+    SCOPED_TRACE(level == 1 ? "PC" : "Mobile");
+    EXPECT_GT(front.r, wall.r + 2) << "the white box shows, thinned";
+    EXPECT_LT(front.r, 200);
+    EXPECT_GT(front.b, 100) << "and the wall through it";
+    if (level == 1) EXPECT_EQ(both.g, front.g) << "the red box stays hidden behind the white one";
+    else EXPECT_LT(both.g, front.g) << "the red box shows through the white one";
+  }
+}
