@@ -24,39 +24,20 @@
 
 namespace {
 
-struct Args {
-  int w = 1280, h = 720;
-  std::string lang = "en";
-  bool mobile = false;
-  float seconds = 120;
-  int every = 10;
+struct Args : measure::RunArgs {
   float renderScale = 1.0f;
   std::string shots;
-  float minShare = -1;
+  Args() { every = 10; }
 };
 
 bool Parse(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
-    std::string k = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (k == "--mobile") {
-      a.mobile = true;
-    } else if (k == "--size" && (v = next())) {
-      if (std::sscanf(v, "%dx%d", &a.w, &a.h) != 2) return false;
-    } else if (k == "--lang" && (v = next())) {
-      a.lang = v;
-    } else if (k == "--seconds" && (v = next())) {
-      a.seconds = static_cast<float>(std::atof(v));
-    } else if (k == "--every" && (v = next())) {
-      a.every = std::max(1, std::atoi(v));
-    } else if (k == "--render-scale" && (v = next())) {
-      a.renderScale = std::clamp(static_cast<float>(std::atof(v)), 0.1f, 1.0f);
-    } else if (k == "--shots" && (v = next())) {
-      a.shots = v;
-    } else if (k == "--min-share" && (v = next())) {
-      a.minShare = static_cast<float>(std::atof(v));
-    } else {
+    const std::string k = argv[i];
+    if (k == "--render-scale" && i + 1 < argc) {
+      a.renderScale = std::clamp(static_cast<float>(std::atof(argv[++i])), 0.1f, 1.0f);
+    } else if (k == "--shots" && i + 1 < argc) {
+      a.shots = argv[++i];
+    } else if (!measure::ParseRunFlag(argc, argv, i, a)) {
       return false;
     }
   }

@@ -57,36 +57,11 @@ struct Row {
   float worst = 1e9f;
 };
 
-struct Args {
-  int w = 1280, h = 720;
-  std::string lang = "en";
-  bool mobile = false;
-  float seconds = 120;
-  int every = 12;
-  float minShare = -1;
-};
+using Args = measure::RunArgs;
 
 bool Parse(int argc, char** argv, Args& a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string k = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (k == "--mobile") {
-      a.mobile = true;
-    } else if (k == "--size" && (v = next())) {
-      if (std::sscanf(v, "%dx%d", &a.w, &a.h) != 2) return false;
-    } else if (k == "--lang" && (v = next())) {
-      a.lang = v;
-    } else if (k == "--seconds" && (v = next())) {
-      a.seconds = static_cast<float>(std::atof(v));
-    } else if (k == "--every" && (v = next())) {
-      a.every = std::max(1, std::atoi(v));
-    } else if (k == "--min-share" && (v = next())) {
-      a.minShare = static_cast<float>(std::atof(v));
-    } else {
-      return false;
-    }
-  }
+  for (int i = 1; i < argc; ++i)
+    if (!measure::ParseRunFlag(argc, argv, i, a)) return false;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,38 @@ namespace measure {
 inline float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 inline float Luminance(float r, float g, float b) { return 0.2126f * Linear(r) + 0.7152f * Linear(g) + 0.0722f * Linear(b); }
 inline float Ratio(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// The flags every measuring tool takes: the picture's size, the language, the phone, how long
+// the bot plays, every how many frames a picture is measured, and the share below which the
+// tool exits 1.
+struct RunArgs {
+  int w = 1280, h = 720;
+  std::string lang = "en";
+  bool mobile = false;
+  float seconds = 120;
+  int every = 12;
+  float minShare = -1;
+};
+
+// Reads one of those at argv[i] (and its value, moving i past it); false when argv[i] is none
+// of them or its value is missing or wrong.
+inline bool ParseRunFlag(int argc, char** argv, int& i, RunArgs& a) {
+  const std::string k = argv[i];
+  const char* v = k == "--mobile" || i + 1 >= argc ? nullptr : argv[i + 1];
+  if (k == "--mobile") {
+    a.mobile = true;
+    return true;
+  }
+  if (!v) return false;
+  ++i;
+  if (k == "--size") return std::sscanf(v, "%dx%d", &a.w, &a.h) == 2;
+  if (k == "--lang") a.lang = v;
+  else if (k == "--seconds") a.seconds = static_cast<float>(std::atof(v));
+  else if (k == "--every") a.every = std::max(1, std::atoi(v));
+  else if (k == "--min-share") a.minShare = static_cast<float>(std::atof(v));
+  else return false;
+  return true;
+}
 
 // The run: it starts on the menu (the bot waits there two seconds, as at every game over),
 // pauses for a second every 30 s, takes a hit every 20 s, and starts with a record of 160 and
