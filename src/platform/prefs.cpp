@@ -1,8 +1,12 @@
 #include "platform/prefs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +24,9 @@ PrefsMap gData;
 // moves its entry in.
 std::vector<PrefsMap::node_type> gSpares;
 std::map<std::string, std::function<bool(const std::string&)>> gValidators;
+std::map<std::string, Prefs::Merger> gMergers;
+// Under each merged key: what this copy last read or wrote there.
+PrefsMap gBase;
 
 // Creates the folder and its parents.
 bool MakeDirs(const std::string& dir) {
@@ -91,10 +98,10 @@ Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why, str
   return Read::Ok;
 }
 
-bool WriteFully(int fd, const std::string& s) {
+bool WriteFully(FolderIo& io, int fd, const std::string& s) {
   size_t done = 0;
   while (done < s.size()) {
-    ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    ssize_t n = io.Write(fd, s.data() + done, s.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -104,14 +111,31 @@ bool WriteFully(int fd, const std::string& s) {
   return true;
 }
 
-void SyncDir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+// The folder's entries (the renames) reach the disk; a file's fsync does not carry them.
+bool SyncDir(FolderIo& io, const std::string& dir) {
+  int fd = io.Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = io.Fsync(fd) == 0;
+  io.Close(fd);
+  return ok;
 }
+
+class SystemIo : public FolderIo {
+ public:
+  int Open(const char* path, int flags, int mode) override { return ::open(path, flags, mode); }
+  ssize_t Write(int fd, const void* data, size_t bytes) override { return ::write(fd, data, bytes); }
+  int Fsync(int fd) override { return ::fsync(fd); }
+  int Close(int fd) override { return ::close(fd); }
+  int Rename(const char* from, const char* to) override { return ::rename(from, to); }
+  int Link(const char* from, const char* to) override { return ::link(from, to); }
+  int Unlink(const char* path) override { return ::unlink(path); }
+};
 }  // namespace
+
+FolderIo& FolderIo::System() {
+  static SystemIo io;
+  return io;
+}
 
 std::string SerializeStore(const PrefsMap& all) {
   std::string out;
@@ -159,10 +183,21 @@ bool ParseStore(const std::string& text, PrefsMap& out) {
   return true;
 }
 
-FolderPrefs::FolderPrefs(std::string dir)
-    : dir_(std::move(dir)), mainPath_(dir_ + "/prefs.json"), backupPath_(dir_ + "/prefs.json.bak"), tempPath_(dir_ + "/prefs.json.tmp") {
+FolderPrefs::FolderPrefs(std::string dir, FolderIo& io)
+    : io_(io),
+      dir_(std::move(dir)),
+      mainPath_(dir_ + "/prefs.json"),
+      backupPath_(dir_ + "/prefs.json.bak"),
+      tempPath_(dir_ + "/prefs.json.tmp"),
+      backupTempPath_(dir_ + "/prefs.json.bak.tmp"),
+      lockPath_(dir_ + "/prefs.lock") {
   // Room for a store of a few records; a larger one grows it once.
   text_.reserve(4096);
+  why_.reserve(128);
+}
+
+FolderPrefs::~FolderPrefs() {
+  if (lockFd_ >= 0) io_.Close(lockFd_);
 }
 
 std::string FolderPrefs::MainPath() const { return mainPath_; }
@@ -174,6 +209,15 @@ bool SameFile(const struct stat& st, unsigned long long dev, unsigned long long 
               long long cs, long long cns) {
   return st.st_dev == dev && st.st_ino == ino && st.st_size == size && st.st_mtim.tv_sec == ms && st.st_mtim.tv_nsec == mns &&
          st.st_ctim.tv_sec == cs && st.st_ctim.tv_nsec == cns;
+}
+
+void SetWhy(std::string& why, const char* what, int err) {
+  why = what;
+  if (err) {
+    why += " (";
+    why += std::strerror(err);
+    why += ")";
+  }
 }
 }  // namespace
 
@@ -195,6 +239,10 @@ void FolderPrefs::Prepare() {
   std::string why;
   struct stat read {};
   if (ReadStoreFile(mainPath_, main, why, &read) != Read::Ok) return;
+  // Another copy of the game stored since Load: its record is merged with at the first store.
+  if (!loaded_.known || !SameFile(read, loaded_.dev, loaded_.ino, loaded_.size, loaded_.mtimeSec, loaded_.mtimeNsec, loaded_.ctimeSec,
+                                  loaded_.ctimeNsec))
+    return;
   const bool whole = Prefs::IsComplete(main);
   Remember(whole);
   // A file replaced between the read and the look is not the one judged.
@@ -204,14 +252,19 @@ void FolderPrefs::Prepare() {
 
 PrefsMap FolderPrefs::Load() {
   seen_.known = false;
+  loaded_.known = false;
   older_.clear();
   readOnly_ = false;
   PrefsMap main, backup;
   std::string whyMain, whyBackup;
-  Read m = ReadStoreFile(MainPath(), main, whyMain);
+  struct stat read {};
+  Read m = ReadStoreFile(MainPath(), main, whyMain, &read);
   Read b = ReadStoreFile(BackupPath(), backup, whyBackup);
   switch (m) {
     case Read::Ok:
+      loaded_ = {true, false, static_cast<unsigned long long>(read.st_dev), static_cast<unsigned long long>(read.st_ino),
+                 static_cast<long long>(read.st_size), static_cast<long long>(read.st_mtim.tv_sec), static_cast<long long>(read.st_mtim.tv_nsec),
+                 static_cast<long long>(read.st_ctim.tv_sec), static_cast<long long>(read.st_ctim.tv_nsec)};
       if (b == Read::Ok) older_.push_back({BackupPath(), backup});
       return main;
     case Read::Unreadable:
@@ -236,32 +289,81 @@ PrefsMap FolderPrefs::Load() {
   return {};
 }
 
+bool FolderPrefs::Lock() {
+  // The file is kept open for the session; one removed or replaced behind it is opened again,
+  // so that two copies never hold locks on two different files.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (lockFd_ < 0) lockFd_ = io_.Open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (lockFd_ < 0) {
+      SetWhy(why_, "cannot open the lock file", errno);
+      return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        SetWhy(why_, "cannot lock the folder", errno);
+        return false;
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(lockWaitMs)) {
+        SetWhy(why_, "another copy of the game kept the folder locked", 0);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    struct stat held {}, there {};
+    if (::fstat(lockFd_, &held) == 0 && ::stat(lockPath_.c_str(), &there) == 0 && held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+      return true;
+    io_.Close(lockFd_);
+    lockFd_ = -1;
+  }
+  SetWhy(why_, "the lock file keeps being replaced", 0);
+  return false;
+}
+
+void FolderPrefs::Unlock() {
+  if (lockFd_ >= 0) ::flock(lockFd_, LOCK_UN);
+}
+
+bool FolderPrefs::KeepBackup() {
+  // A second name for the current file, put in place of the old backup in one rename: the
+  // main file stays where it is until the new one replaces it.
+  if (io_.Unlink(backupTempPath_.c_str()) != 0 && errno != ENOENT) return false;
+  if (io_.Link(mainPath_.c_str(), backupTempPath_.c_str()) == 0) {
+    if (io_.Rename(backupTempPath_.c_str(), backupPath_.c_str()) == 0) return true;
+    const int err = errno;
+    io_.Unlink(backupTempPath_.c_str());
+    errno = err;
+    return false;
+  }
+  // A file system with no hard links: the main file moves over, and until the new one is in
+  // place the loader takes the backup.
+  if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK)
+    return io_.Rename(mainPath_.c_str(), backupPath_.c_str()) == 0;
+  return false;
+}
+
 bool FolderPrefs::Store(const PrefsMap& all) {
-  if (readOnly_) return false;
+  merged_.clear();
+  why_.clear();
+  if (readOnly_) {
+    why_ = "its main file cannot be read";
+    return false;
+  }
   struct stat ds {};
-  if (!(::stat(dir_.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode)) && !MakeDirs(dir_)) return false;
-  SerializeStoreTo(all, text_);
-  const std::string& tmp = tempPath_;
-  // A temporary file left by a crash goes first; unlink removes a planted link itself, never
-  // what it points to, and the new file is created afresh or not at all.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) {
-    Log::WarnOnce("prefs-tmp", "cannot remove the stale " + tmp + " (" + std::strerror(errno) + ")");
+  if (!(::stat(dir_.c_str(), &ds) == 0 && S_ISDIR(ds.st_mode)) && !MakeDirs(dir_)) {
+    SetWhy(why_, "cannot make the folder", errno);
     return false;
   }
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteFully(fd, text_) && ::fsync(fd) == 0;
-  struct stat written {};
-  ok = ok && ::fstat(fd, &written) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (crashBeforeRename) return true;
-  // Keep the current copy as the backup before it is replaced, unless it is damaged and the
-  // backup is whole: the newest complete copy on disk is never the one that goes. A crash
-  // between the two renames leaves no main file, and the loader then takes the backup.
+  if (!Lock()) return false;
+  const bool ok = Write(all);
+  Unlock();
+  return ok;
+}
+
+bool FolderPrefs::Write(const PrefsMap& all) {
+  // What the main file holds now, and whether it is whole (which decides whether it becomes
+  // the backup). Unless it is the file this store last saw, another copy of the game may have
+  // written it, and its values are merged with.
   PrefsMap current, previous;
   std::string why;
   Read m;
@@ -277,21 +379,58 @@ bool FolderPrefs::Store(const PrefsMap& all) {
   }
   seen_.known = false;
   if (m == Read::Unreadable) {
-    ::unlink(tmp.c_str());
     readOnly_ = true;
+    why_ = "its main file cannot be read";
     Log::WarnOnce("prefs-unreadable", "cannot read " + MainPath() + " (" + why + "); it is left as it is and nothing is saved this session");
     return false;
   }
-  bool rotate = false;
-  if (m == Read::Ok) rotate = mainWhole || !(ReadStoreFile(backupPath_, previous, why) == Read::Ok && Prefs::IsComplete(previous));
-  if (rotate && ::rename(mainPath_.c_str(), backupPath_.c_str()) != 0)
-    Log::WarnOnce("prefs-rotate", "cannot keep the previous save as " + BackupPath() + " (" + std::strerror(errno) + "); saving without a backup");
-  if (::rename(tmp.c_str(), mainPath_.c_str()) != 0) {
-    ::unlink(tmp.c_str());
+  const PrefsMap* out = &all;
+  if (m == Read::Ok && !current.empty() && Prefs::MergeStored(current, all, merged_)) out = &merged_;
+  SerializeStoreTo(*out, text_);
+  const std::string& tmp = tempPath_;
+  // A temporary file left by a crash goes first; unlink removes a planted link itself, never
+  // what it points to, and the new file is created afresh or not at all.
+  if (io_.Unlink(tmp.c_str()) != 0 && errno != ENOENT) {
+    SetWhy(why_, "cannot remove the stale temporary file", errno);
+    Log::WarnOnce("prefs-tmp", "cannot remove the stale " + tmp + " (" + std::strerror(errno) + ")");
+    merged_.clear();
     return false;
   }
-  SyncDir(dir_);
-  Remember(Prefs::IsComplete(all));
+  int fd = io_.Open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetWhy(why_, "cannot create the temporary file", errno);
+    merged_.clear();
+    return false;
+  }
+  // The record reaches the disk before its name does.
+  bool ok = WriteFully(io_, fd, text_);
+  if (ok && io_.Fsync(fd) != 0) ok = false;
+  int err = ok ? 0 : errno;
+  struct stat written {};
+  ok = ok && ::fstat(fd, &written) == 0;
+  if (io_.Close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok) {
+    SetWhy(why_, "cannot write the temporary file", err);
+    io_.Unlink(tmp.c_str());
+    merged_.clear();
+    return false;
+  }
+  if (crashBeforeRename) return true;
+  // Keep the current copy as the backup before it is replaced, unless it is damaged and the
+  // backup is whole: the newest complete copy on disk is never the one that goes.
+  bool rotate = false;
+  if (m == Read::Ok) rotate = mainWhole || !(ReadStoreFile(backupPath_, previous, why) == Read::Ok && Prefs::IsComplete(previous));
+  if (rotate && !KeepBackup())
+    Log::WarnOnce("prefs-rotate", "cannot keep the previous save as " + BackupPath() + " (" + std::strerror(errno) + "); saving without a backup");
+  if (io_.Rename(tmp.c_str(), mainPath_.c_str()) != 0) {
+    SetWhy(why_, "cannot put the new file in place", errno);
+    io_.Unlink(tmp.c_str());
+    merged_.clear();
+    return false;
+  }
+  if (!SyncDir(io_, dir_))
+    Log::WarnOnce("prefs-sync", "cannot sync " + dir_ + " (" + std::strerror(errno) + "); a power cut now may cost the last save");
+  Remember(Prefs::IsComplete(*out));
   if (seen_.known && (seen_.dev != static_cast<unsigned long long>(written.st_dev) || seen_.ino != static_cast<unsigned long long>(written.st_ino)))
     seen_.known = false;
   return true;
@@ -301,6 +440,11 @@ void Prefs::SetBackend(std::unique_ptr<PrefsBackend> b) {
   gBackend = std::move(b);
   gData = gBackend ? gBackend->Load() : PrefsMap{};
   gSpares.clear();
+  // A new store: what it holds is what this copy read.
+  for (auto& [k, base] : gBase) {
+    auto it = gData.find(k);
+    base = it == gData.end() ? std::string() : it->second;
+  }
 }
 
 PrefsBackend* Prefs::backend() { return gBackend.get(); }
@@ -347,8 +491,19 @@ void Prefs::Save() {
   if (!gBackend || !gBackend->Writable()) return;
   if (!gBackend->Store(gData)) {
     std::string where;
-    if (auto* f = dynamic_cast<FolderPrefs*>(gBackend.get())) where = " in " + f->dir();
+    if (auto* f = dynamic_cast<FolderPrefs*>(gBackend.get())) where = " in " + f->dir() + (f->why().empty() ? "" : ": " + f->why());
     Log::WarnOnce("prefs-write", "cannot write the save" + where + "; progress is kept in memory for this session");
+    return;
+  }
+  // What another copy of the game stored is now this copy's too.
+  for (const auto& [k, v] : gBackend->Merged()) {
+    auto it = gData.find(k);
+    if (it == gData.end()) gData.emplace(k, v);
+    else if (it->second != v) it->second = v;
+  }
+  for (auto& [k, base] : gBase) {
+    auto it = gData.find(k);
+    if (it != gData.end()) base = it->second;
   }
 }
 
@@ -367,7 +522,65 @@ void Prefs::SetValidator(const std::string& key, std::function<bool(const std::s
   }
 }
 
-void Prefs::ClearValidators() { gValidators.clear(); }
+void Prefs::ClearValidators() {
+  gValidators.clear();
+  gMergers.clear();
+  gBase.clear();
+}
+
+void Prefs::SetMerger(const std::string& key, Merger merge) {
+  gMergers[key] = std::move(merge);
+  std::string& base = gBase[key];
+  auto it = gData.find(key);
+  base = it == gData.end() ? std::string() : it->second;
+  // Room for what the key will hold, so that keeping it allocates nothing.
+  size_t room = it == gData.end() ? 0 : it->second.capacity();
+  for (auto& n : gSpares)
+    if (n.key() == key) room = std::max(room, n.mapped().capacity());
+  base.reserve(std::max<size_t>(room, 256));
+}
+
+bool Prefs::MergeStored(const PrefsMap& stored, const PrefsMap& mine, PrefsMap& out) {
+  bool differs = false;
+  for (const auto& [k, v] : stored) {
+    auto own = mine.find(k);
+    if (own == mine.end() || own->second == v) {
+      differs |= own == mine.end();
+      continue;
+    }
+    auto merge = gMergers.find(k);
+    auto base = gBase.find(k);
+    if (merge == gMergers.end() || base == gBase.end() || base->second == v) continue;
+    differs = true;
+  }
+  if (!differs) return false;
+  out = mine;
+  bool changed = false;
+  for (const auto& [k, v] : stored) {
+    auto own = out.find(k);
+    if (own == out.end()) {
+      // A key only the other copy writes (its window, say) stays.
+      out.emplace(k, v);
+      changed = true;
+      continue;
+    }
+    auto merge = gMergers.find(k);
+    auto base = gBase.find(k);
+    if (own->second == v || merge == gMergers.end() || base == gBase.end() || base->second == v) continue;
+    std::string merged;
+    if (merge->second(base->second, own->second, v, merged) && merged != own->second) {
+      own->second = std::move(merged);
+      changed = true;
+    }
+  }
+  if (!changed) out.clear();
+  return changed;
+}
+
+const std::string* Prefs::Find(const std::string& key) {
+  auto it = gData.find(key);
+  return it == gData.end() ? nullptr : &it->second;
+}
 
 bool Prefs::IsComplete(const PrefsMap& all) {
   for (const auto& [key, check] : gValidators) {
