@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -293,4 +294,95 @@ TEST(SaveFolder, BadFoldersTable) {
     }
     EXPECT_NE(lstat((dir + "/prefs.json.tmp").c_str(), &st), 0) << "no temporary file is left behind";
   }
+}
+
+namespace {
+// One window's share of a pair: `runs` runs, one after another, each ending in a crash and a
+// save. Each run's score, tokens and best combo go to `report`, one line a run.
+int PlayWindow(World& w, int pair, int window, int runs, const std::string& report) {
+  std::FILE* out = std::fopen(report.c_str(), "w");
+  if (!out) return 3;
+  for (int r = 0; r < runs; ++r) {
+    GameManager& gm = w.gm();
+    gm.Data.tutorialDone = true;
+    gm.StartRun();
+    const int tokens = 1 + (r * 7 + window * 3 + pair * 5) % (11 + pair);
+    for (int i = 0; i < tokens; ++i) gm.CollectBattery({});
+    const int32_t score = gm.Score(), combo = gm.BestComboRun;
+    gm.Crash({});
+    if (gm.State != GameState::Dying) return 4;
+    std::fprintf(out, "%d %d %d\n", score, tokens, combo);
+  }
+  return std::fclose(out) == 0 ? 0 : 5;
+}
+}  // namespace
+
+// Two windows on one save folder, saving as fast as they can: 40 pairs, each pair opened on
+// what the pairs before left. Every run of both windows is counted, the best is the best of
+// all, and a watcher reading the folder all the while never finds prefs.json missing or
+// damaged, nor its best or its count going backwards.
+TEST(SaveFolder, TwoWindowsOnOneFolderKeepEveryRun) {
+  const std::string dir = TempDir();
+  int64_t runs = 0, tokens = 0;
+  int32_t best = 0, combo = 0;
+  int32_t seenBest = 0, seenRuns = 0;
+  int watched = 0;
+  for (int pair = 0; pair < 40; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    pid_t kids[2];
+    {
+      World w("", true, false, dir);
+      ASSERT_EQ(w.gm().Data.runs, runs);
+      for (int k = 0; k < 2; ++k) {
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) _exit(PlayWindow(w, pair, k, 8, dir + "/window" + std::to_string(k) + ".txt"));
+      }
+      // The watcher: the folder as another program sees it while both windows save.
+      for (;;) {
+        bool running = false;
+        for (pid_t k : kids) {
+          siginfo_t info{};
+          running |= waitid(P_PID, k, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        }
+        PrefsMap m;
+        struct stat st {};
+        if (pair > 0 || ::stat((dir + "/prefs.json").c_str(), &st) == 0) {
+          ASSERT_TRUE(ParseStore(ReadFile(dir + "/prefs.json"), m)) << "prefs.json missing or damaged";
+          auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+          ASSERT_TRUE(d.has_value());
+          EXPECT_GE(d->best, seenBest) << "the best went backwards";
+          EXPECT_GE(d->runs, seenRuns) << "the count went backwards";
+          seenBest = d->best;
+          seenRuns = d->runs;
+          ++watched;
+        }
+        if (!running) break;
+        usleep(200);
+      }
+      for (pid_t k : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(k, &status, 0), k);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "window exit " << status;
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      std::istringstream lines(ReadFile(dir + "/window" + std::to_string(k) + ".txt"));
+      int32_t s, t, c;
+      int n = 0;
+      while (lines >> s >> t >> c) ++runs, tokens += t, best = std::max(best, s), combo = std::max(combo, c), ++n;
+      ASSERT_EQ(n, 8);
+    }
+    PrefsMap m;
+    ASSERT_TRUE(ParseStore(ReadFile(dir + "/prefs.json"), m));
+    auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->runs, runs) << "a run was lost";
+    ASSERT_EQ(d->totalBatteries, tokens);
+    ASSERT_EQ(d->best, best);
+    ASSERT_EQ(d->bestCombo, combo);
+    EXPECT_TRUE(d->tutorialDone);
+  }
+  std::printf("40 pairs, %lld runs, %lld tokens, best %d; the watcher read the folder %d times\n", static_cast<long long>(runs),
+              static_cast<long long>(tokens), best, watched);
 }

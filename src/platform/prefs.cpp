@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "platform/json.h"
+#include "platform/read_file.h"
 
 namespace {
 std::unique_ptr<PrefsBackend> gBackend;
@@ -50,49 +51,27 @@ bool MakeDirs(const std::string& dir) {
 
 enum class Read { Ok, Missing, Damaged, Unreadable };
 
+// A store file as it is on disk, read the way every untrusted file is (platform/read_file.h).
+Read ReadStoreText(const std::string& path, std::string& text, std::string& why) {
+  switch (ReadWholeFile(path, kPrefsMaxBytes, text, why)) {
+    case FileRead::Ok: return Read::Ok;
+    case FileRead::Missing: return Read::Missing;
+    case FileRead::TooLarge: return Read::Damaged;
+    case FileRead::Unreadable: return Read::Unreadable;
+  }
+  return Read::Unreadable;
+}
+
 // Reads a store file without believing it: at most kPrefsMaxBytes, a regular file only (a FIFO
 // planted there must not hang the start), and it must parse as a store. `why` says what went
-// wrong.
-Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why, struct stat* info = nullptr) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return Read::Missing;
-    why = std::strerror(errno);
-    return Read::Unreadable;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    ::close(fd);
-    return Read::Unreadable;
-  }
-  if (static_cast<uint64_t>(st.st_size) > kPrefsMaxBytes) {
-    ::close(fd);
-    why = "larger than " + std::to_string(kPrefsMaxBytes >> 20) + " MiB";
-    return Read::Damaged;
-  }
-  if (info) *info = st;
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      return Read::Unreadable;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kPrefsMaxBytes) {
-      ::close(fd);
-      why = "larger than " + std::to_string(kPrefsMaxBytes >> 20) + " MiB";
-      return Read::Damaged;
-    }
-  }
-  ::close(fd);
-  if (!ParseStore(text, out)) {
-    why = text.empty() ? "it is empty" : "it is not a store";
+// wrong; `text` is what was read.
+Read ReadStoreFile(const std::string& path, PrefsMap& out, std::string& why, std::string* text = nullptr) {
+  std::string own;
+  std::string& t = text ? *text : own;
+  Read r = ReadStoreText(path, t, why);
+  if (r != Read::Ok) return r;
+  if (!ParseStore(t, out)) {
+    why = t.empty() ? "it is empty" : "it is not a store";
     return Read::Damaged;
   }
   return Read::Ok;
@@ -193,6 +172,8 @@ FolderPrefs::FolderPrefs(std::string dir, FolderIo& io)
       lockPath_(dir_ + "/prefs.lock") {
   // Room for a store of a few records; a larger one grows it once.
   text_.reserve(4096);
+  last_.reserve(4096);
+  disk_.reserve(4097);
   why_.reserve(128);
 }
 
@@ -205,12 +186,6 @@ std::string FolderPrefs::BackupPath() const { return backupPath_; }
 std::string FolderPrefs::TempPath() const { return tempPath_; }
 
 namespace {
-bool SameFile(const struct stat& st, unsigned long long dev, unsigned long long ino, long long size, long long ms, long long mns,
-              long long cs, long long cns) {
-  return st.st_dev == dev && st.st_ino == ino && st.st_size == size && st.st_mtim.tv_sec == ms && st.st_mtim.tv_nsec == mns &&
-         st.st_ctim.tv_sec == cs && st.st_ctim.tv_nsec == cns;
-}
-
 void SetWhy(std::string& why, const char* what, int err) {
   why = what;
   if (err) {
@@ -221,50 +196,27 @@ void SetWhy(std::string& why, const char* what, int err) {
 }
 }  // namespace
 
-void FolderPrefs::Remember(bool whole) {
-  // Called with the main file just read or just written; what is at the path now is taken
-  // as that file only if it is the inode that was read or written (the caller checks).
-  struct stat st {};
-  seen_.known = false;
-  if (::stat(mainPath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  seen_ = {true, whole, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-           static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
-           static_cast<long long>(st.st_ctim.tv_sec), static_cast<long long>(st.st_ctim.tv_nsec)};
-}
-
 void FolderPrefs::Prepare() {
-  seen_.known = false;
-  if (readOnly_) return;
+  // Judged from the text Load read, not from the disk again: a file another copy of the game
+  // stored since is no longer that text, and the first store reads and merges with it.
+  lastWhole_ = false;
+  if (!lastKnown_ || readOnly_) return;
   PrefsMap main;
-  std::string why;
-  struct stat read {};
-  if (ReadStoreFile(mainPath_, main, why, &read) != Read::Ok) return;
-  // Another copy of the game stored since Load: its record is merged with at the first store.
-  if (!loaded_.known || !SameFile(read, loaded_.dev, loaded_.ino, loaded_.size, loaded_.mtimeSec, loaded_.mtimeNsec, loaded_.ctimeSec,
-                                  loaded_.ctimeNsec))
-    return;
-  const bool whole = Prefs::IsComplete(main);
-  Remember(whole);
-  // A file replaced between the read and the look is not the one judged.
-  if (seen_.known && (seen_.dev != static_cast<unsigned long long>(read.st_dev) || seen_.ino != static_cast<unsigned long long>(read.st_ino)))
-    seen_.known = false;
+  lastWhole_ = ParseStore(last_, main) && Prefs::IsComplete(main);
 }
 
 PrefsMap FolderPrefs::Load() {
-  seen_.known = false;
-  loaded_.known = false;
+  lastKnown_ = lastWhole_ = false;
   older_.clear();
   readOnly_ = false;
   PrefsMap main, backup;
   std::string whyMain, whyBackup;
-  struct stat read {};
-  Read m = ReadStoreFile(MainPath(), main, whyMain, &read);
+  Read m = ReadStoreFile(MainPath(), main, whyMain, &last_);
   Read b = ReadStoreFile(BackupPath(), backup, whyBackup);
+  lastKnown_ = m == Read::Ok;
+  if (lastKnown_) lastWhole_ = Prefs::IsComplete(main);
   switch (m) {
     case Read::Ok:
-      loaded_ = {true, false, static_cast<unsigned long long>(read.st_dev), static_cast<unsigned long long>(read.st_ino),
-                 static_cast<long long>(read.st_size), static_cast<long long>(read.st_mtim.tv_sec), static_cast<long long>(read.st_mtim.tv_nsec),
-                 static_cast<long long>(read.st_ctim.tv_sec), static_cast<long long>(read.st_ctim.tv_nsec)};
       if (b == Read::Ok) older_.push_back({BackupPath(), backup});
       return main;
     case Read::Unreadable:
@@ -364,20 +316,23 @@ bool FolderPrefs::Write(const PrefsMap& all) {
   // What the main file holds now, and whether it is whole (which decides whether it becomes
   // the backup). Unless it is the file this store last saw, another copy of the game may have
   // written it, and its values are merged with.
+  // The text is read into a kept buffer and compared with the one this store last read or
+  // wrote, which allocates nothing while they are the same.
   PrefsMap current, previous;
   std::string why;
-  Read m;
-  bool mainWhole = false;
-  struct stat now {};
-  if (seen_.known && ::stat(mainPath_.c_str(), &now) == 0 &&
-      SameFile(now, seen_.dev, seen_.ino, seen_.size, seen_.mtimeSec, seen_.mtimeNsec, seen_.ctimeSec, seen_.ctimeNsec)) {
-    m = Read::Ok;
-    mainWhole = seen_.whole;
-  } else {
-    m = ReadStoreFile(mainPath_, current, why);
-    mainWhole = m == Read::Ok && Prefs::IsComplete(current);
+  bool mainWhole = false, same = false;
+  Read m = ReadStoreText(mainPath_, disk_, why);
+  if (m == Read::Ok && lastKnown_ && disk_ == last_) {
+    same = true;
+    mainWhole = lastWhole_;
+  } else if (m == Read::Ok) {
+    if (ParseStore(disk_, current)) {
+      mainWhole = Prefs::IsComplete(current);
+    } else {
+      m = Read::Damaged;
+    }
   }
-  seen_.known = false;
+  lastKnown_ = false;
   if (m == Read::Unreadable) {
     readOnly_ = true;
     why_ = "its main file cannot be read";
@@ -385,7 +340,7 @@ bool FolderPrefs::Write(const PrefsMap& all) {
     return false;
   }
   const PrefsMap* out = &all;
-  if (m == Read::Ok && !current.empty() && Prefs::MergeStored(current, all, merged_)) out = &merged_;
+  if (m == Read::Ok && !same && Prefs::MergeStored(current, all, merged_)) out = &merged_;
   SerializeStoreTo(*out, text_);
   const std::string& tmp = tempPath_;
   // A temporary file left by a crash goes first; unlink removes a planted link itself, never
@@ -406,8 +361,6 @@ bool FolderPrefs::Write(const PrefsMap& all) {
   bool ok = WriteFully(io_, fd, text_);
   if (ok && io_.Fsync(fd) != 0) ok = false;
   int err = ok ? 0 : errno;
-  struct stat written {};
-  ok = ok && ::fstat(fd, &written) == 0;
   if (io_.Close(fd) != 0 && ok) ok = false, err = errno;
   if (!ok) {
     SetWhy(why_, "cannot write the temporary file", err);
@@ -430,9 +383,9 @@ bool FolderPrefs::Write(const PrefsMap& all) {
   }
   if (!SyncDir(io_, dir_))
     Log::WarnOnce("prefs-sync", "cannot sync " + dir_ + " (" + std::strerror(errno) + "); a power cut now may cost the last save");
-  Remember(Prefs::IsComplete(*out));
-  if (seen_.known && (seen_.dev != static_cast<unsigned long long>(written.st_dev) || seen_.ino != static_cast<unsigned long long>(written.st_ino)))
-    seen_.known = false;
+  last_ = text_;
+  lastKnown_ = true;
+  lastWhole_ = Prefs::IsComplete(*out);
   return true;
 }
 
@@ -541,40 +494,27 @@ void Prefs::SetMerger(const std::string& key, Merger merge) {
 }
 
 bool Prefs::MergeStored(const PrefsMap& stored, const PrefsMap& mine, PrefsMap& out) {
-  bool differs = false;
-  for (const auto& [k, v] : stored) {
-    auto own = mine.find(k);
-    if (own == mine.end() || own->second == v) {
-      differs |= own == mine.end();
-      continue;
-    }
-    auto merge = gMergers.find(k);
+  // A merged key is merged whenever the other copy changed it since this one read it, even to
+  // the very text this copy holds: the same counts reached by two roads are not one road.
+  auto changedThere = [](const std::string& k, const std::string& v) {
     auto base = gBase.find(k);
-    if (merge == gMergers.end() || base == gBase.end() || base->second == v) continue;
-    differs = true;
-  }
+    return gMergers.count(k) && base != gBase.end() && base->second != v;
+  };
+  bool differs = false;
+  for (const auto& [k, v] : stored) differs |= !mine.count(k) || changedThere(k, v);
   if (!differs) return false;
   out = mine;
-  bool changed = false;
   for (const auto& [k, v] : stored) {
     auto own = out.find(k);
     if (own == out.end()) {
       // A key only the other copy writes (its window, say) stays.
       out.emplace(k, v);
-      changed = true;
-      continue;
-    }
-    auto merge = gMergers.find(k);
-    auto base = gBase.find(k);
-    if (own->second == v || merge == gMergers.end() || base == gBase.end() || base->second == v) continue;
-    std::string merged;
-    if (merge->second(base->second, own->second, v, merged) && merged != own->second) {
-      own->second = std::move(merged);
-      changed = true;
+    } else if (changedThere(k, v)) {
+      std::string merged;
+      if (gMergers[k](gBase[k], own->second, v, merged)) own->second = std::move(merged);
     }
   }
-  if (!changed) out.clear();
-  return changed;
+  return true;
 }
 
 const std::string* Prefs::Find(const std::string& key) {

@@ -77,10 +77,10 @@ class FolderIo {
 // session plays on in memory. The temporary file is created afresh, never through a link.
 //
 // A store allocates nothing once it has run: the paths are made once, the text is written
-// into a kept buffer, and whether the main file is whole (which decides whether it becomes the
-// backup) is remembered from the last write or from Prepare, for as long as the file on disk
-// is still that very file (same inode, size and change times); otherwise it is read again,
-// and merged with.
+// into a kept buffer, and the main file is read into another and compared with the text this
+// store last read or wrote; while it is that text, whether it is whole (which decides whether
+// it becomes the backup) is known from then. Otherwise another copy of the game (or anything
+// else) wrote it: it is judged afresh, and merged with.
 //
 // A store holds an advisory lock (flock) on "prefs.lock" from the moment it judges the main
 // file to the moment its record is in place. The new record is synced before it is renamed
@@ -111,14 +111,6 @@ class FolderPrefs : public PrefsBackend {
   static inline bool crashBeforeRename = false;
 
  private:
-  // The main file as this store last saw it whole or not.
-  struct Seen {
-    bool known = false;
-    bool whole = false;
-    unsigned long long dev = 0, ino = 0;
-    long long size = 0, mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
-  };
-  void Remember(bool whole);
   bool Lock();
   void Unlock();
   bool KeepBackup();
@@ -126,11 +118,12 @@ class FolderPrefs : public PrefsBackend {
   FolderIo& io_;
   std::string dir_, mainPath_, backupPath_, tempPath_, backupTempPath_, lockPath_;
   std::string text_, why_;
+  // The main file's text as this store last read or wrote it, and whether it was whole; and
+  // the text on disk now, read at every store.
+  std::string last_, disk_;
+  bool lastKnown_ = false, lastWhole_ = false;
   PrefsMap merged_;
   int lockFd_ = -1;
-  Seen seen_;
-  // The main file as Load read it: Prepare judges it only if it is still that file.
-  Seen loaded_;
   std::vector<Copy> older_;
   bool readOnly_ = false;
 };
