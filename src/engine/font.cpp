@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "engine/font_check.h"
+#include "engine/read_file.h"
 #include "engine/host.h"
 #include "engine/render.h"
 
@@ -25,26 +26,16 @@ constexpr int kStartSize = 256;
 constexpr int kMaxSize = 4096;
 constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling never bleeds
 
-// The whole file, or nothing; `why` says what went wrong.
-bool ReadFontFile(const std::string& path, std::vector<unsigned char>& out, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  out.clear();
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out.size() <= kFontMaxBytes) out.insert(out.end(), buf, buf + n);
-  bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) why = "read error";
-  else if (out.size() > kFontMaxBytes) why = "larger than 64 MiB";
-  return !bad && out.size() <= kFontMaxBytes;
+// The whole file, or nothing; `why` says what went wrong. A font is opened as every file the
+// game did not write (engine/read_file.h): a FIFO at the path does not hang the start, and a
+// file over the cap is refused by its size before anything is read.
+bool ReadFontFile(const std::string& path, std::string& out, std::string& why) {
+  return ReadWholeFile(path, kFontMaxBytes, out, why) == FileRead::Ok;
 }
 
 struct Face {
-  std::vector<unsigned char> data;
+  std::string data;
+  unsigned char* bytes() { return reinterpret_cast<unsigned char*>(data.data()); }
   stbtt_fontinfo info{};
   int numGlyphs = 0;
   bool ok = false;
@@ -53,12 +44,12 @@ struct Face {
   // table, glyph and map it will read must lie inside it. A font that fails is not used.
   bool Load(const std::string& path, std::string& why) {
     if (!ReadFontFile(path, data, why)) return false;
-    FontCheck check = CheckFont(data.data(), data.size());
+    FontCheck check = CheckFont(bytes(), data.size());
     if (!check.ok) {
       why = check.why;
       return false;
     }
-    if (!stbtt_InitFont(&info, data.data(), check.fontStart)) {
+    if (!stbtt_InitFont(&info, bytes(), check.fontStart)) {
       why = "not a font it can read";
       return false;
     }
@@ -74,7 +65,7 @@ struct Face {
   bool CopyOf(const Face& o) {
     if (!o.ok) return false;
     data = o.data;
-    if (!stbtt_InitFont(&info, data.data(), o.info.fontstart)) return false;
+    if (!stbtt_InitFont(&info, bytes(), o.info.fontstart)) return false;
     if (!o.info.gpos) info.gpos = 0;
     if (!o.info.kern) info.kern = 0;
     numGlyphs = o.numGlyphs;

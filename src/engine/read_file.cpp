@@ -20,8 +20,9 @@ FileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& ou
   out.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
-    why = std::strerror(errno);
+    const int err = errno;
+    why = std::strerror(err);
+    if (err == ENOENT || err == ENOTDIR) return FileRead::Missing;
     return FileRead::Unreadable;
   }
   struct stat st {};
@@ -62,4 +63,13 @@ FileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& ou
     return FileRead::TooLarge;
   }
   return FileRead::Ok;
+}
+
+bool IsReadableFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return ok;
 }

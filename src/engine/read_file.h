@@ -10,3 +10,6 @@ enum class FileRead { Ok, Missing, Unreadable, TooLarge };
 // `why` says what went wrong: "it is a folder", "it is not a regular file", "larger than
 // 1 MiB", or the system's word for the error.
 FileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& out, std::string& why);
+
+// True when the path opens, the same way, as a regular file.
+bool IsReadableFile(const std::string& path);
