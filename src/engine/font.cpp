@@ -30,7 +30,9 @@ constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling
 // game did not write (engine/read_file.h): a FIFO at the path does not hang the start, and a
 // file over the cap is refused by its size before anything is read.
 bool ReadFontFile(const std::string& path, std::string& out, std::string& why) {
-  return ReadWholeFile(path, kFontMaxBytes, out, why) == FileRead::Ok;
+  const FileRead r = ReadWholeFile(path, kFontMaxBytes, out, why);
+  if (r == FileRead::Missing) why = std::strerror(ENOENT);
+  return r == FileRead::Ok;
 }
 
 struct Face {

@@ -20,9 +20,9 @@ FileRead ReadWholeFile(const std::string& path, size_t maxBytes, std::string& ou
   out.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    const int err = errno;
-    why = std::strerror(err);
-    if (err == ENOENT || err == ENOTDIR) return FileRead::Missing;
+    // A missing file is no fault (the first save), and says nothing: that allocates nothing.
+    if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
+    why = std::strerror(errno);
     return FileRead::Unreadable;
   }
   struct stat st {};
