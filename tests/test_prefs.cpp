@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -385,4 +388,148 @@ TEST(SaveFolder, TwoWindowsOnOneFolderKeepEveryRun) {
   }
   std::printf("40 pairs, %lld runs, %lld tokens, best %d; the watcher read the folder %d times\n", static_cast<long long>(runs),
               static_cast<long long>(tokens), best, watched);
+}
+
+namespace {
+// A layer between a folder store and the disk that does every change for real and keeps a
+// journal of them: files by number, what was written to each, the syncs, the names.
+class Journal : public FolderIo {
+ public:
+  enum Kind { Created, Wrote, Synced, SyncedFolder, Renamed, Linked, Unlinked };
+  struct Op {
+    Kind kind;
+    int file = -1;
+    std::string a, b;  // names in the folder, or the bytes written
+  };
+  std::vector<Op> ops;
+
+  int Open(const char* path, int flags, int mode) override {
+    struct stat st {};
+    const bool existed = ::lstat(path, &st) == 0;
+    int fd = ::open(path, flags, mode);
+    if (fd < 0) return fd;
+    if (flags & O_DIRECTORY) {
+      fds_[fd] = kFolder;
+    } else if (!existed) {
+      fds_[fd] = names_[Name(path)] = files_++;
+      ops.push_back({Created, fds_[fd], Name(path), ""});
+    } else {
+      fds_[fd] = names_.count(Name(path)) ? names_[Name(path)] : -2;
+    }
+    return fd;
+  }
+  ssize_t Write(int fd, const void* data, size_t bytes) override {
+    ssize_t n = ::write(fd, data, bytes);
+    if (n > 0) ops.push_back({Wrote, fds_[fd], std::string(static_cast<const char*>(data), static_cast<size_t>(n)), ""});
+    return n;
+  }
+  int Fsync(int fd) override {
+    int r = ::fsync(fd);
+    if (r == 0) ops.push_back({fds_[fd] == kFolder ? SyncedFolder : Synced, fds_[fd], "", ""});
+    return r;
+  }
+  int Close(int fd) override {
+    fds_.erase(fd);
+    return ::close(fd);
+  }
+  int Rename(const char* from, const char* to) override { return Did(::rename(from, to), Renamed, from, to); }
+  int Link(const char* from, const char* to) override { return Did(::link(from, to), Linked, from, to); }
+  int Unlink(const char* path) override { return Did(::unlink(path), Unlinked, path, ""); }
+
+ private:
+  static constexpr int kFolder = -1;
+  static std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+  int Did(int r, Kind kind, const std::string& a, const std::string& b) {
+    if (r != 0) return r;
+    ops.push_back({kind, -1, Name(a), b.empty() ? "" : Name(b)});
+    if (kind == Renamed) names_[Name(b)] = names_[Name(a)];
+    if (kind == Linked) names_[Name(b)] = names_[Name(a)];
+    if (kind == Renamed || kind == Unlinked) names_.erase(Name(a));
+    return r;
+  }
+  std::map<int, int> fds_;
+  std::map<std::string, int> names_;
+  int files_ = 0;
+};
+
+// What a power cut after the first `upTo` changes may leave: the folder's names as of its last
+// sync, plus any of the later changes to names (in order, each kept or lost on its own), and
+// in every file only what was synced into it. One folder per choice of kept changes.
+std::vector<std::map<std::string, std::string>> AfterPowerCut(const std::vector<Journal::Op>& ops, size_t upTo) {
+  std::map<int, std::string> data, synced;
+  std::map<std::string, int> names, durable;
+  std::vector<const Journal::Op*> pending;
+  for (size_t i = 0; i < upTo; ++i) {
+    const Journal::Op& op = ops[i];
+    switch (op.kind) {
+      case Journal::Wrote: data[op.file] += op.a; break;
+      case Journal::Synced: synced[op.file] = data[op.file]; break;
+      case Journal::SyncedFolder: durable = names, pending.clear(); break;
+      default: pending.push_back(&op);
+    }
+    if (op.kind == Journal::Created) names[op.a] = op.file;
+    if ((op.kind == Journal::Renamed || op.kind == Journal::Linked) && names.count(op.a)) names[op.b] = names[op.a];
+    if ((op.kind == Journal::Renamed || op.kind == Journal::Unlinked)) names.erase(op.a);
+  }
+  std::vector<std::map<std::string, std::string>> out;
+  for (uint32_t keep = 0; keep < (1u << pending.size()); ++keep) {
+    std::map<std::string, int> n = durable;
+    for (size_t j = 0; j < pending.size(); ++j) {
+      if (!(keep >> j & 1)) continue;
+      const Journal::Op& op = *pending[j];
+      if (op.kind == Journal::Created) n[op.a] = op.file;
+      if ((op.kind == Journal::Renamed || op.kind == Journal::Linked) && n.count(op.a)) n[op.b] = n[op.a];
+      if (op.kind == Journal::Renamed || op.kind == Journal::Unlinked) n.erase(op.a);
+    }
+    std::map<std::string, std::string> files;
+    for (auto& [name, file] : n) files[name] = synced.count(file) ? synced[file] : "";
+    out.push_back(files);
+  }
+  return out;
+}
+}  // namespace
+
+// A power cut at any moment of a run of stores, with every change the disk had not been made to
+// keep lost (or kept, one by one): the record read back at the next start is never older than
+// the last store that had returned.
+TEST(SaveFolder, APowerCutNeverLosesAStoreThatReturned) {
+  ResetGlobals();
+  Prefs::SetBackend(nullptr);
+  Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
+  const std::string dir = TempDir();
+  Journal journal;
+  std::vector<size_t> returned;  // the journal's length when each store returned
+  {
+    FolderPrefs store(dir, journal);
+    store.Load();
+    for (int runs = 1; runs <= 4; ++runs) {
+      SaveData d;
+      d.runs = runs;
+      d.best = 100 * runs;
+      ASSERT_TRUE(store.Store({{OrvikBridge::PrefsKey, d.ToJson()}, {"window", "800x600"}}));
+      returned.push_back(journal.ops.size());
+    }
+  }
+  int folders = 0;
+  for (size_t cut = 0; cut <= journal.ops.size(); ++cut) {
+    const int done = static_cast<int>(std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
+    for (const auto& files : AfterPowerCut(journal.ops, cut)) {
+      const std::string after = TempDir();
+      for (const auto& [name, text] : files) WriteFile(after + "/" + name, text);
+      FolderPrefs reread(after);
+      PrefsMap m = reread.Load();
+      auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+      std::string seen;
+      for (const auto& [name, text] : files) seen += " " + name + "=" + std::to_string(text.size());
+      if (done > 0) {
+        ASSERT_TRUE(d.has_value()) << "cut after " << cut << " changes:" << seen;
+        EXPECT_GE(d->runs, done) << "cut after " << cut << " changes, " << done << " stores returned:" << seen;
+        EXPECT_EQ(m["window"], "800x600");
+      }
+      ++folders;
+    }
+  }
+  std::printf("%zu changes, %d folders a power cut could leave, none older than the last store that returned\n", journal.ops.size(),
+              folders);
+  Prefs::ClearValidators();
 }
