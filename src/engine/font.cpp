@@ -9,6 +9,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +199,9 @@ struct Font::Impl {
     if (e.w <= 0 || e.h <= 0) return;
     dirty0 = std::min(dirty0, e.ay);
     dirty1 = std::max(dirty1, e.ay + e.h);
+    dirtyX0 = std::min(dirtyX0, e.ax);
+    dirtyX1 = std::max(dirtyX1, e.ax + e.w);
+    blank = false;
     const Face& f = FaceFor(e.bold);
     float sc = f.Scale(e.px) / static_cast<float>(e.hk);
     if (!e.halo) {
@@ -252,11 +256,14 @@ struct Font::Impl {
     size = newSize;
     coverage.assign(static_cast<size_t>(size) * size, 0);
     penX = penY = shelfH = 0;
-    dirty0 = 0;
-    dirty1 = size;
+    dirty0 = dirtyX0 = 0;
+    dirty1 = dirtyX1 = size;
+    blank = true;
   }
-  // The rows of the atlas changed since the last upload, [dirty0, dirty1).
-  int dirty0 = 0, dirty1 = 0;
+  // The part of the atlas changed since the last upload: rows [dirty0, dirty1) and columns
+  // [dirtyX0, dirtyX1); and whether nothing has been drawn into it since it was reset.
+  int dirty0 = 0, dirty1 = 0, dirtyX0 = 0, dirtyX1 = 0;
+  bool blank = true;
 
   // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
   bool Repack(int newSize) {
@@ -276,25 +283,36 @@ struct Font::Impl {
 
   void Upload() {
     Texture& t = *atlas;
-    if (t.width != size || t.height != size || t.pixels.size() != static_cast<size_t>(size) * size * 4) {
+    const size_t rowBytes = static_cast<size_t>(size) * 4;
+    if (t.width != size || t.height != size || t.pixels.size() != rowBytes * size) {
+      // White everywhere: only the alpha, the coverage, is ever written after.
       t.width = t.height = size;
-      t.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
-      dirty0 = 0;
-      dirty1 = size;
+      t.pixels.assign(rowBytes * size, 255);
+      dirty0 = dirtyX0 = 0;
+      dirty1 = dirtyX1 = size;
     }
-    // Only the rows that changed: a few new glyphs cost a few rows, not the whole atlas.
-    for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y) {
-      const unsigned char* src = coverage.data() + static_cast<size_t>(y) * size;
-      uint8_t* dst = t.pixels.data() + static_cast<size_t>(size - 1 - y) * size * 4;
-      for (int x = 0; x < size; ++x) {
-        dst[x * 4 + 0] = 255;
-        dst[x * 4 + 1] = 255;
-        dst[x * 4 + 2] = 255;
-        dst[x * 4 + 3] = src[x];
+    // A pixel a word, white with the coverage in alpha (RGBA in memory), which compilers turn
+    // into wide stores.
+    static_assert(std::endian::native == std::endian::little, "the atlas words are RGBA in memory");
+    auto row = [](const unsigned char* src, uint8_t* dst, int x0, int x1) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t px = 0x00FFFFFFu | static_cast<uint32_t>(src[x]) << 24;
+        std::memcpy(dst + static_cast<size_t>(x) * 4, &px, 4);
       }
+    };
+    if (blank) {
+      // A fresh atlas is clear: one row made, the others copied from it.
+      uint8_t* first = t.pixels.data();
+      row(coverage.data(), first, 0, size);
+      for (int y = 1; y < size; ++y) std::memcpy(first + rowBytes * y, first, rowBytes);
+    } else {
+      // Only what changed: a few new glyphs cost their own boxes, not the whole atlas.
+      const int x0 = std::max(0, dirtyX0), x1 = std::min(size, dirtyX1);
+      for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y)
+        row(coverage.data() + static_cast<size_t>(y) * size, t.pixels.data() + static_cast<size_t>(size - 1 - y) * rowBytes, x0, x1);
     }
-    dirty0 = size;
-    dirty1 = 0;
+    dirty0 = dirtyX0 = size;
+    dirty1 = dirtyX1 = 0;
     t.Apply(true);
   }
 };
@@ -330,6 +348,15 @@ std::unique_ptr<Font> Font::WithFace(const Font& from, bool bold, const std::str
   if (!f->impl_->regular.CopyOf(face)) return nullptr;
   f->Setup(name);
   if (onLoad) onLoad(*f, face.path, std::string());
+  return f;
+}
+
+std::unique_ptr<Font> Font::Copy(const Font& from, const std::string& name) {
+  std::unique_ptr<Font> f(new Font());
+  if (!f->impl_->regular.CopyOf(from.impl_->regular)) return nullptr;
+  f->impl_->bold.CopyOf(from.impl_->bold);
+  f->Setup(name);
+  if (onLoad) onLoad(*f, from.impl_->regular.path, f->impl_->bold.ok ? from.impl_->bold.path : std::string());
   return f;
 }
 
