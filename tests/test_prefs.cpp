@@ -99,6 +99,8 @@ TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
     auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
     return d ? d->best : -2;
   };
+  // Judged, not merged: no merger of an earlier game in this process is left registered.
+  Prefs::ClearValidators();
   Prefs::SetBackend(std::make_unique<FolderPrefs>(dir));
   Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
   auto save = [&](int b) {
@@ -118,7 +120,7 @@ TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
   save(3);
   EXPECT_EQ(best(mainFile), 3);
   EXPECT_EQ(best(backupFile), 1);
-  // A whole record put there by another copy of the game becomes the backup as usual.
+  // A whole record put there by anything else becomes the backup as usual.
   WriteFile(mainFile, SerializeStore({{OrvikBridge::PrefsKey, record(40)}}));
   save(4);
   EXPECT_EQ(best(mainFile), 4);
@@ -495,6 +497,7 @@ std::vector<std::map<std::string, std::string>> AfterPowerCut(const std::vector<
 TEST(SaveFolder, APowerCutNeverLosesAStoreThatReturned) {
   ResetGlobals();
   Prefs::SetBackend(nullptr);
+  Prefs::ClearValidators();
   Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
   const std::string dir = TempDir();
   Journal journal;
