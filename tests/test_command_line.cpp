@@ -16,7 +16,8 @@ struct Outcome {
   std::string err;
 };
 
-// `as`: a prefix that runs the binary as someone else.
+// `as`: a prefix of the command that runs the binary: as someone else, under a limit, with
+// other environment variables.
 Outcome RunNimbo(const std::string& args, const std::string& as = "") {
   std::string cmd = as + std::string(NIMBO_BINARY) + " " + args + " 2>&1 >/dev/null";
   Outcome o{-1, ""};
@@ -27,6 +28,17 @@ Outcome RunNimbo(const std::string& args, const std::string& as = "") {
   int st = pclose(p);
   o.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return o;
+}
+
+std::string Slurp(const std::string& path) {
+  std::string s;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+  }
+  return s;
 }
 }  // namespace
 
@@ -121,34 +133,13 @@ TEST(CommandLine, UnreadableSaveIsNeverReplaced) {
             std::string::npos)
       << o.err;
   ::chmod((dir + "/prefs.json").c_str(), 0644);
-  auto read = [](const std::string& path) {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      char buf[256];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-      std::fclose(f);
-    }
-    return s;
-  };
-  EXPECT_EQ(read(dir + "/prefs.json"), mainText);
-  EXPECT_EQ(read(dir + "/prefs.json.bak"), backup);
+  EXPECT_EQ(Slurp(dir + "/prefs.json"), mainText);
+  EXPECT_EQ(Slurp(dir + "/prefs.json.bak"), backup);
   struct stat st {};
   EXPECT_NE(::stat((dir + "/prefs.json.tmp").c_str(), &st), 0);
 }
 
 namespace {
-std::string Slurp(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-  }
-  return s;
-}
-
 // The save folder in the table's words: each name in it, a record with its count of runs.
 std::string Folder(const std::string& dir) {
   std::string out;
