@@ -484,6 +484,9 @@ void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bo
     e.y0 = y0;
     e.w = std::max(0, x1 - x0);
     e.h = std::max(0, y1 - y0);
+    // A glyph many times the size of its letters is a damaged outline, not a letter: it is left
+    // out (its advance stays), rather than growing the atlas to its largest for one glyph.
+    if (e.w > 4 * pixelSize + 8 || e.h > 4 * pixelSize + 8) e.w = e.h = 0;
     if (halo && e.w > 0 && e.h > 0) {
       const int pad = HaloPadAt(pixelSize, e.hk);
       e.x0 -= pad;
