@@ -2,6 +2,7 @@
 // A whole game for tests: the real scene, a memory save, a fixed step, and every global
 // service put back to its start state before and after.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "bridge/OrvikBridge.h"
@@ -20,6 +21,9 @@
 #include "runner/PlayerController.h"
 #include "scene/NimboScene.h"
 #include "track/TrackSpawner.h"
+
+// A record in a failed check reads as its JSON text.
+inline void PrintTo(const SaveData& d, std::ostream* os) { *os << d.ToJson(); }
 
 inline void ResetGlobals() {
   Time::Reset();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The game in a real window under Xvfb, played by keyboard through xdotool as a player would:
 # Enter starts a run from the menu, Escape pauses and Enter resumes; after the run's crash a
-# Space mashed through the crash does nothing, Enter a little later starts the next run; Escape on the
-# next game over goes back to the menu. Then the window's state: moved and resized, it comes
+# Space mashed through the crash does nothing, Enter a little later starts the next run; Escape and
+# P on the next game over leave it there (the pause key changes nothing outside a run). Then the window's state: moved and resized, it comes
 # back there at the next start; switched to fullscreen with F11, it comes back fullscreen;
 # with a stored state that is garbage or off every display, it opens centred at its default.
 set -euo pipefail
@@ -76,8 +76,11 @@ for _ in $(seq 900); do [ "$(count 'state GameOver')" -ge 2 ] && break; sleep 0.
 [ "$(count 'state GameOver')" -ge 2 ] || fail "the second run never ended"
 sleep 1.2
 key Escape
-for _ in $(seq 100); do [ "$(count 'state Menu')" -ge 2 ] && break; sleep 0.1; done
-[ "$(count 'state Menu')" -ge 2 ] || fail "Escape on the game-over screen did not go to the menu"
+sleep 0.3
+key p
+sleep 0.5
+grep -q "input key down Escape" "$dir/err" && grep -q "input key down P " "$dir/err" || fail "Escape and P never reached the keyboard"
+[ "$(grep 'state ' "$dir/err" | tail -1)" = "nimbo: state GameOver" ] || fail "Escape or P left the game-over screen: $(grep 'state ' "$dir/err" | tail -1)"
 [ "$(grep -c '"run":' "$dir/out")" -eq 2 ] || fail "expected two finished runs"
 echo "window_keys: menus by keyboard ok ($(grep -c 'state ' "$dir/err") state changes)"
 stop
