@@ -4,9 +4,9 @@
 // for the small target's pixels only.
 #include <algorithm>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
+#include "engine/host.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/host.h"
 
 void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLevels) {
   const bool upscale = g.scene.width != width || g.scene.height != height;
