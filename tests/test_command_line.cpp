@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 struct Outcome {
   int code;
@@ -67,9 +69,9 @@ TEST(CommandLine, BadValuesExitNonZeroWithAMessage) {
 
 // A damaged font in --font-dir starts the game all the same: the other face, or no text.
 TEST(CommandLine, DamagedFontDirReachesTheMenu) {
-  char tmpl[] = "/tmp/nimbo-fonts-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, src = NIMBO_FONT_DIR;
+  TempDir folder("fonts");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path(), src = NIMBO_FONT_DIR;
   struct Case {
     const char* regular;  // how many bytes of the real face; "" for noise
     const char* bold;
@@ -97,9 +99,9 @@ TEST(CommandLine, DamagedFontDirReachesTheMenu) {
 // hold newer progress than its backup: it is left exactly as it is, and nothing is written.
 TEST(CommandLine, UnreadableSaveIsNeverReplaced) {
   if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and setpriv";
-  char tmpl[] = "/tmp/nimbo-eacces-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  TempDir folder("eacces");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path();
   const std::string mainText = R"({"orvane_save":"{\"best\":9999,\"runs\":50,\"tutorialDone\":true}"})";
   const std::string backup = R"({"orvane_save":"{\"best\":4242,\"runs\":17,\"tutorialDone\":true}"})";
   auto put = [](const std::string& path, const std::string& text, mode_t mode) {

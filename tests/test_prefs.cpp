@@ -8,15 +8,10 @@
 #include <sstream>
 
 #include "engine/json.h"
+#include "temp_dir.h"
 #include "world.h"
 
 namespace {
-std::string TempDir() {
-  char tmpl[] = "/tmp/nimbo-prefs-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  return d ? d : "";
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path);
   std::stringstream ss;
@@ -66,7 +61,8 @@ SaveData LoadRecord(const std::string& dir) {
 }  // namespace
 
 TEST(SaveFolder, SurvivesACrashBetweenWriteAndRename) {
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   SaveData good = PlayOneRun(dir, 3);
   ASSERT_EQ(good.runs, 1);
   FolderPrefs::crashBeforeRename = true;
@@ -83,7 +79,8 @@ TEST(SaveFolder, SurvivesACrashBetweenWriteAndRename) {
 // One session saving again and again remembers whether the main file it wrote is whole; a
 // file put there since by anything else is judged afresh before it may become the backup.
 TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
-  const std::string dir = TempDir(), mainFile = dir + "/prefs.json", backupFile = dir + "/prefs.json.bak";
+  TempDir folder("prefs");
+  const std::string dir = folder.path(), mainFile = dir + "/prefs.json", backupFile = dir + "/prefs.json.bak";
   auto record = [](int best) {
     SaveData d;
     d.best = best;
@@ -126,7 +123,8 @@ TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
 }
 
 TEST(SaveFolder, DamagedOrMissingMainFileFallsBackToTheBackup) {
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   PlayOneRun(dir, 2);
   SaveData second = PlayOneRun(dir, 5);
   std::string mainFile = dir + "/prefs.json";
@@ -142,7 +140,8 @@ TEST(SaveFolder, DamagedOrMissingMainFileFallsBackToTheBackup) {
 
 TEST(SaveFolder, UnwritableFolderPlaysOnInMemory) {
   // A path under a file can never be created, even by root.
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   WriteFile(dir + "/file", "x");
   std::string bad = dir + "/file/save";
   SaveData d = PlayOneRun(bad, 2);
@@ -153,7 +152,8 @@ TEST(SaveFolder, UnwritableFolderPlaysOnInMemory) {
 }
 
 TEST(SaveFolder, StoreIsCompactJsonOfTexts) {
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   SaveData d = PlayOneRun(dir, 1);
   auto stored = ReadFile(dir + "/prefs.json");
   // The save text sits under its key, exactly as the record writes it.
@@ -269,7 +269,8 @@ TEST(SaveFolder, BadFoldersTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string dir = TempDir();
+    TempDir folder("prefs");
+    const std::string& dir = folder.path();
     c.plant(dir);
     Log::ForgetWarnings();
     PlayOneRun(dir, 3);
@@ -336,7 +337,8 @@ TEST(SaveFolder, RecordsReadAsTheyStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string dir = TempDir();
+    TempDir folder("prefs");
+    const std::string& dir = folder.path();
     Put(dir, c.main, c.backup);
     // Each start is a session of its own, which says its warnings afresh.
     std::string all;

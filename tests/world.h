@@ -44,6 +44,13 @@ inline void ResetGlobals() {
   Log::Captured().clear();
   Random::Seed(12345);
   Portal::SetHost(nullptr);
+  // What a session says once, it says again in the next: each world is a session of its own.
+  Log::ForgetWarnings();
+  // The game registers its record's judge when it starts; the next session has none yet.
+  Prefs::ClearValidators();
+  Application::targetFrameRate = -1;
+  Application::isFocused = true;
+  Screen::dpiScale = 1.0f;
 }
 
 struct World {
