@@ -7,7 +7,8 @@
 # with a stored state that is garbage or off every display, it opens centred at its default.
 set -euo pipefail
 nimbo=$1
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "window_keys: no Xvfb/xdotool, skipped"; exit 0; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+need_xvfb window_keys
 dir=$(mktemp -d)
 xpid=""; gpid=""
 cleanup() {
@@ -18,13 +19,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "window_keys: FAIL: $*"; echo "--- stderr"; tail -30 "$dir/err" || true; exit 1; }
 
-# The server picks a free display itself and tells which.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-[ -s "$dir/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$dir/display")"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$dir" 1600x900 || fail "Xvfb did not start"
 
 mkdir -p "$dir/data"
 # A player past the tutorial, so the first hit ends the run.
