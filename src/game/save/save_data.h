@@ -22,9 +22,9 @@ struct SaveData {
   // Any JSON object: keys matched by field name, missing keys keep their defaults, unknown
   // keys are ignored, and a record is taken as it stands (a negative counter stays negative,
   // 4242.0 is 4242, `{}` is a fresh record). Nothing when the text is not an object or a field
-  // cannot be read as its field: a text or a fraction where a counter goes, a number beyond
-  // int32, anything but true or false for a flag. Such a record is damaged, and an older
-  // whole copy wins over it.
+  // cannot be read as its field: anything but a whole number within int32 where a counter
+  // goes (a text, a fraction, 3e9), anything but true or false for a flag. Such a record is
+  // damaged, and an older whole copy wins over it.
   static std::optional<SaveData> FromJson(const std::string& text);
   bool operator==(const SaveData&) const = default;
 };
