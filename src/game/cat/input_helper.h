@@ -17,6 +17,9 @@ struct InputHelper {
   // button. No key: Escape is the pause key, which resumes from the pause screen and does
   // nothing on the game-over screen.
   static bool BackPressed();
+  // The menu's coat picker: the lane keys and the d-pad or stick, and the pad's shoulders.
+  static bool PrevCoatPressed();
+  static bool NextCoatPressed();
   static bool PointerDown(Vec2& pos);
   static bool PointerHeld(Vec2& pos);
 };
