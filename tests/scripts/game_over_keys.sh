@@ -15,7 +15,7 @@ play() {  # play FRAMES: the scripted session for that many frames, on a player 
   NIMBO_LOG_INPUT=1 "$nimbo" --headless --seed 3 --frames "$1" --data-dir "$dir/save" \
     --input "$src/tests/scripts/data/game_over_keys.txt" >"$dir/out" 2>"$dir/err"
 }
-states() { sed -n 's/^nimbo: state //p' "$dir/err" | tr '\n' ' '; }
+states() { sed -n 's/^nimbo: state \([A-Za-z]*\).*/\1/p' "$dir/err" | tr '\n' ' '; }
 summary() { tail -1 "$dir/err"; }
 
 play 520
@@ -26,4 +26,4 @@ summary | grep -q '"state":"GameOver","runs":1' || fail "after the keys: $(summa
 play 700
 [ "$(states)" = "Menu Playing Dying GameOver Playing " ] || fail "Enter did not start the next run: $(states)"
 [ "$(grep -c '^{"run":' "$dir/out")" -eq 1 ] || fail "one run ended"
-echo "game_over_keys: ok ($(states))"
+echo "game_over_keys: ok ($(sed -n "s/^nimbo: state //p" "$dir/err" | paste -sd, -); keys at 520, 540, 560, Enter at 600)"

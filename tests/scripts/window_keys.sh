@@ -75,7 +75,7 @@ sleep 0.3
 key p
 sleep 0.5
 grep -q "input key down Escape" "$dir/err" && grep -q "input key down P " "$dir/err" || fail "Escape and P never reached the keyboard"
-[ "$(grep 'state ' "$dir/err" | tail -1)" = "nimbo: state GameOver" ] || fail "Escape or P left the game-over screen: $(grep 'state ' "$dir/err" | tail -1)"
+grep 'state ' "$dir/err" | tail -1 | grep -q '^nimbo: state GameOver' || fail "Escape or P left the game-over screen: $(grep 'state ' "$dir/err" | tail -1)"
 [ "$(grep -c '"run":' "$dir/out")" -eq 2 ] || fail "expected two finished runs"
 echo "window_keys: menus by keyboard ok ($(grep -c 'state ' "$dir/err") state changes)"
 stop
