@@ -18,9 +18,6 @@
 // It needs nothing but a current GLES 3 context (WebGL2 in the browser).
 #include <cstdint>
 #include <memory>
-
-// For code that must also build against the renderer before it drew into a target of its own.
-#define NIMBO_RENDERER_OFFSCREEN_TARGET 1
 #include <vector>
 
 class Scene;
@@ -97,9 +94,8 @@ class GLRenderer {
   float shadowRadius = 32.0f;
   float shadowAhead = 20.0f;
 
- struct Impl;  // the passes' shared state, in renderer_impl.h
-
  private:
+  struct Impl;  // the passes and the frame's order, in renderer.cpp
   std::unique_ptr<Impl> impl_;
 };
 
