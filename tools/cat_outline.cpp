@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
     // And without the glow's bloom, whose halo would widen the silhouette.
     const float bloom = game.renderer.bloomStrength;
     game.renderer.bloomStrength = 0.0f;
+    // And without the line drawn around it: the silhouette is the cat's own, the line the
+    // player sees is judged in the frame, as its inner and outer side.
+    game.renderer.outlines = false;
     for (Node* n : world) n->SetActive(false);
     game.Draw(alone);
     cat->SetActive(false);
@@ -186,6 +189,7 @@ int main(int argc, char** argv) {
     cat->SetActive(true);
     for (Node* n : world) n->SetActive(true);
     game.renderer.bloomStrength = bloom;
+    game.renderer.outlines = true;
     Silhouette(alone, empty, mask);
     const FrameResult r = Measure(frame, mask, args.w, args.h, reach, dist, ratios);
 

@@ -111,12 +111,15 @@ class MeshRenderer : public Renderer {
 
 // The meshes and labels under this node dissolve together in the near-camera fade, judged by
 // one box in the node's own space (`center`, `size`): a BUG's eyes and name go with its body.
-// With `never` nothing under it dissolves at all (what the camera follows).
+// With `never` nothing under it dissolves at all (what the camera follows). With `outline`
+// its opaque meshes get a two-tone line around their silhouette on screen, so the one who
+// runs reads at a glance against whatever stands behind.
 class FadeGroup : public Component {
  public:
   Vec3 center{0.0f};
   Vec3 size{1.0f};
   bool never = false;
+  bool outline = false;
 };
 
 enum class TextAnchor : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };

@@ -32,7 +32,9 @@ CatRig BuildCatRig(Node* runner, const SceneAssets& a) {
   rig.visual = runner->CreateChild("Visual");
   Node* v = rig.visual;
   // The camera's subject: its paws and tail never dissolve, however they lie after a crash.
-  v->Add<FadeGroup>()->never = true;
+  FadeGroup* group = v->Add<FadeGroup>();
+  group->never = true;
+  group->outline = true;
   b.Box(v, "Torso", {0, -0.07f, -0.02f}, {0.42f, 0.36f, 0.78f}, a.catFur);
   b.Box(v, "Belly", {0, -0.245f, 0.0f}, {0.32f, 0.06f, 0.6f}, a.catCream);
   b.Box(v, "Chest", {0, -0.08f, 0.37f}, {0.28f, 0.26f, 0.06f}, a.catCream);

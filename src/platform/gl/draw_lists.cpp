@@ -13,6 +13,7 @@ void gl::DrawLists::Begin() {
   faded.clear();
   transparent.clear();
   casters.clear();
+  outlined.clear();
   emitters.clear();
   emitterMatrices.clear();
   text.Begin();
@@ -22,7 +23,7 @@ void gl::DrawLists::Collect(const Node* root, const FrameView& view, GpuStore& s
   view_ = &view;
   store_ = &store;
   stats_ = &stats;
-  Walk(root, Mat4(1.0f), 0.0f);
+  Walk(root, Mat4(1.0f), 0.0f, false);
   // Batches: one draw per run of equal mesh and material (and shadow receiving); the faded
   // and the transparent ones far to near.
   std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -35,13 +36,16 @@ void gl::DrawLists::Collect(const Node* root, const FrameView& view, GpuStore& s
   std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
 }
 
-void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade) {
+void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade, bool outline) {
   if (!n->activeSelf()) return;
   const FrameView& v = *view_;
   const FadeVolume& fade = v.fade;
   Mat4 world = parent * n->LocalMatrix();
-  if (fade.on() && groupFade >= 0.0f) {
-    if (auto* g = n->Get<FadeGroup>(); g && g->enabled) {
+  const FadeGroup* g = n->Get<FadeGroup>();
+  if (g && !g->enabled) g = nullptr;
+  if (g && g->outline) outline = true;
+  if (g && fade.on() && groupFade >= 0.0f) {
+    {
       if (g->never) {
         groupFade = -1.0f;
       } else {
@@ -88,6 +92,12 @@ void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade) {
       if (mr->material->blend != BlendMode::Opaque) transparent.push_back(it);
       else if (it.fade) faded.push_back(it);
       else opaque.push_back(it);
+      if (outline && mr->material->blend == BlendMode::Opaque) {
+        if (outlined.empty()) outlineLo = c0 - e, outlineHi = c0 + e;
+        outlineLo = glm::min(outlineLo, c0 - e);
+        outlineHi = glm::max(outlineHi, c0 + e);
+        outlined.push_back(it);
+      }
     } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
       text.Add(*tm, world, v.frustum, *stats_, fade.on() && groupFade >= 0.0f ? &fade : nullptr, groupFade);
     } else if (auto* pe = dynamic_cast<ParticleEmitter*>(comp)) {
@@ -95,5 +105,5 @@ void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade) {
       emitterMatrices.push_back(world);
     }
   }
-  for (const Node* child : n->children()) Walk(child, world, groupFade);
+  for (const Node* child : n->children()) Walk(child, world, groupFade, outline);
 }

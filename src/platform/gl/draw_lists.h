@@ -30,6 +30,10 @@ struct DrawItem {
 struct DrawLists {
   // `faded`: opaque things that fade near the lens, drawn see-through after the opaque world.
   std::vector<DrawItem> opaque, faded, transparent, casters;
+  // The opaque meshes under an outlined group, also in the lists above, and the world box
+  // around them all (valid when there are any).
+  std::vector<DrawItem> outlined;
+  Vec3 outlineLo{0.0f}, outlineHi{0.0f};
   std::vector<const ParticleEmitter*> emitters;
   std::vector<Mat4> emitterMatrices;
   TextBatch text;
@@ -42,8 +46,8 @@ struct DrawLists {
 
  private:
   // groupFade: the fade amount of the group (FadeGroup) the node belongs to, 0 for none, -1
-  // under a group that never fades.
-  void Walk(const Node* n, const Mat4& parent, float groupFade);
+  // under a group that never fades; outline: under an outlined group.
+  void Walk(const Node* n, const Mat4& parent, float groupFade, bool outline);
   const FrameView* view_ = nullptr;
   GpuStore* store_ = nullptr;
   RenderStats* stats_ = nullptr;

@@ -98,6 +98,7 @@ FrameView gl::BuildFrameView(const GLRenderer& s, RenderScaleController& scaler,
   v.antialias = s.antialias && !v.shedAa && v.pc;
   v.msaaSamples = s.msaaSamples;
   v.bloomStrength = s.bloomStrength;
+  v.outlines = s.outlines;
   v.shadowMapSize = s.shadowMapSize;
 
   Camera* cam = Camera::main();

@@ -44,6 +44,8 @@ struct FrameView {
   Color flashTint{0, 0, 0, 0};
   float flashVignette = 0;
   float bloomStrength = 1;
+  // The line around the outlined things (the cat).
+  bool outlines = true;
 
   // The desktop quality level ("PC"): the shadow map, the antialiasing filter, the finer glow.
   bool pc = true;

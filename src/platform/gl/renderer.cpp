@@ -15,6 +15,7 @@
 #include "platform/gl/gui_pass.h"
 #include "platform/gl/mesh_shader.h"
 #include "platform/gl/opaque_pass.h"
+#include "platform/gl/outline_pass.h"
 #include "platform/gl/post_pass.h"
 #include "platform/gl/render_scale.h"
 #include "platform/gl/scale_up_pass.h"
@@ -46,6 +47,7 @@ struct GLRenderer::Impl {
   gl::BloomPass bloom;
   gl::PostPass post;
   gl::ScaleUpPass scaleUp;
+  gl::OutlinePass outline;
   gl::GuiPass gui;
   // The world's target at the render scale, which the post-processing reads, and its
   // multisampled twin when asked for.
@@ -68,6 +70,7 @@ void GLRenderer::Impl::StartShaders() {
   bloom.Start();
   post.Start();
   scaleUp.Start();
+  outline.Start();
   // Sent now, not at the next question: a browser keeps GL calls in its command buffer until
   // then, and the GPU process would have nothing to work on meanwhile.
   glFlush();
@@ -88,6 +91,7 @@ bool GLRenderer::Impl::Init() {
   built = bloom.Finish(log) && built;
   built = post.Finish(log) && built;
   built = scaleUp.Finish(log) && built;
+  built = outline.Finish(log) && built;
   glUseProgram(0);
   if (!built) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
@@ -115,6 +119,7 @@ void GLRenderer::Impl::Destroy() {
   bloom.Destroy();
   post.Destroy();
   scaleUp.Destroy();
+  outline.Destroy();
   gui.Destroy();
   world.Destroy();
   worldMs.Destroy();
@@ -135,6 +140,7 @@ void GLRenderer::Impl::Forget() {
   bloom.Forget();
   post.Forget();
   scaleUp.Forget();
+  outline.Forget();
   gui.Forget();
   world.Forget();
   worldMs.Forget();
@@ -210,6 +216,8 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     post.Run(v, world, glow, scaleUp.input().fbo, stats);
     scaleUp.Run(v, out, stats);
   }
+  // The cat's line, on the finished picture at its full size.
+  outline.Run(v, lists, store, out, stats);
   lap(stats.postMs);
 
   // 8. The GUI on top, at full resolution.

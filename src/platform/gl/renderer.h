@@ -81,6 +81,9 @@ class GLRenderer {
   // The post-processing's knobs: how strongly what glows blooms, and the antialiasing filter.
   float bloomStrength = 1.0f;
   bool antialias = true;
+  // The two-tone line around the outlined things' silhouette (measuring tools turn it off to
+  // find the silhouette itself).
+  bool outlines = true;
   // Multisampling of the 3D target (0: none). Off by default: on a software rasteriser it costs
   // far more than the post filter (the render benchmark measures both).
   int msaaSamples = 0;

@@ -1,0 +1,179 @@
+#include "platform/gl/outline_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gl/frame_view.h"
+#include "platform/gl/gpu_store.h"
+
+namespace {
+
+// The silhouette: 1 wherever an outlined mesh covers the pixel.
+const char* const kMaskVS = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aM0;
+layout(location = 4) in vec4 aM1;
+layout(location = 5) in vec4 aM2;
+layout(location = 6) in vec4 aM3;
+uniform mat4 uViewProj;
+void main() {
+  mat4 m = mat4(aM0, aM1, aM2, aM3);
+  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+const char* const kMaskFS = R"(#version 300 es
+precision highp float;
+out vec4 oColor;
+void main() { oColor = vec4(1.0); }
+)";
+
+// The line, at the drawing buffer's pixels: the mask read bilinearly (its 0.5 level is the
+// silhouette, smooth even from a small mask), and looked at up to `uOuter` pixels around in
+// `uDirs` directions (8, or the 4 diagonals on the cheaper path). A pixel of the silhouette
+// with the outside within `uInner` pixels is the warm light; one outside with the silhouette
+// within `uOuter` is the dark line, its last pixel soft.
+const char* const kLineFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+uniform sampler2D uMask;
+uniform vec2 uTexel;   // one pixel of the drawing buffer, in texture units
+uniform vec4 uRect;    // the part of the mask drawn this frame, (x0, y0, x1, y1)
+uniform float uInner, uOuter;
+uniform int uDirs;
+out vec4 oColor;
+float At(vec2 uv) {
+  if (uv.x < uRect.x || uv.y < uRect.y || uv.x > uRect.z || uv.y > uRect.w) return 0.0;
+  return texture(uMask, uv).r;
+}
+const vec2 kDir[8] = vec2[8](vec2(1, 1), vec2(-1, 1), vec2(1, -1), vec2(-1, -1),
+                             vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1));
+void main() {
+  bool inside = At(vUV) >= 0.5;
+  float reach = inside ? uInner : uOuter;
+  float near = 1e3;
+  for (int d = 0; d < 8; ++d) {
+    if (d >= uDirs) break;
+    for (float r = 1.0; r <= reach; r += 1.0) {
+      bool other = (At(vUV + kDir[d] * r * uTexel) >= 0.5) != inside;
+      if (other) { near = min(near, r); break; }
+    }
+  }
+  if (near > reach) discard;
+  if (inside) {
+    oColor = vec4(1.0, 0.80, 0.52, 1.0);
+  } else {
+    float a = near >= uOuter ? 0.6 : 1.0;
+    oColor = vec4(0.025, 0.02, 0.035, a);
+  }
+}
+)";
+
+}  // namespace
+
+void gl::OutlinePass::Start() {
+  pendingMask_ = StartLink(kMaskVS, kMaskFS);
+  pendingLine_ = StartLink(kFullScreenVS, kLineFS);
+}
+
+bool gl::OutlinePass::Finish(std::string& log) {
+  mask_ = FinishLink(pendingMask_, log);
+  line_ = FinishLink(pendingLine_, log);
+  if (!mask_ || !line_) return false;
+  maskViewProj_ = glGetUniformLocation(mask_, "uViewProj");
+  glUseProgram(line_);
+  glUniform1i(glGetUniformLocation(line_, "uMask"), 0);
+  texel_ = glGetUniformLocation(line_, "uTexel");
+  rect_ = glGetUniformLocation(line_, "uRect");
+  inner_ = glGetUniformLocation(line_, "uInner");
+  outer_ = glGetUniformLocation(line_, "uOuter");
+  dirs_ = glGetUniformLocation(line_, "uDirs");
+  instances_.Create();
+  triangle_.Create();
+  return true;
+}
+
+void gl::OutlinePass::Destroy() {
+  if (mask_) glDeleteProgram(mask_);
+  if (line_) glDeleteProgram(line_);
+  instances_.Destroy();
+  triangle_.Destroy();
+  target_.Destroy();
+  Forget();
+}
+
+void gl::OutlinePass::Forget() {
+  pendingMask_ = pendingLine_ = PendingProgram{};
+  mask_ = line_ = 0;
+  instances_.Forget();
+  triangle_.Forget();
+  target_.Forget();
+}
+
+void gl::OutlinePass::Run(const FrameView& v, const DrawLists& lists, const GpuStore& store, GLuint out,
+                          RenderStats& stats) {
+  if (!v.camera || !v.outlines || lists.outlined.empty() || !mask_) return;
+  // The silhouette's rectangle on screen, from the corners of the outlined meshes' box; none
+  // when any corner is behind the lens (the cat is never there in play).
+  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 p((i & 1) ? lists.outlineHi.x : lists.outlineLo.x, (i & 2) ? lists.outlineHi.y : lists.outlineLo.y,
+                 (i & 4) ? lists.outlineHi.z : lists.outlineLo.z);
+    const Vec4 c = v.viewProj * Vec4(p, 1.0f);
+    if (c.w <= 1e-3f) return;
+    x0 = std::min(x0, c.x / c.w), x1 = std::max(x1, c.x / c.w);
+    y0 = std::min(y0, c.y / c.w), y1 = std::max(y1, c.y / c.w);
+  }
+  // The line's widths grow with the picture, as a line of the GUI would.
+  const float unit = static_cast<float>(std::min(v.width, v.height)) / 360.0f;
+  const float inner = std::max(3.0f, std::round(unit) + 1.0f);
+  const float outer = inner + 1.0f;
+  // In pixels of the drawing buffer, with room for the dark line; nothing when off screen.
+  const float pad = outer + 2.0f;
+  const int px0 = std::max(0, static_cast<int>(std::floor((x0 * 0.5f + 0.5f) * v.width - pad)));
+  const int py0 = std::max(0, static_cast<int>(std::floor((y0 * 0.5f + 0.5f) * v.height - pad)));
+  const int px1 = std::min(v.width, static_cast<int>(std::ceil((x1 * 0.5f + 0.5f) * v.width + pad)));
+  const int py1 = std::min(v.height, static_cast<int>(std::ceil((y1 * 0.5f + 0.5f) * v.height + pad)));
+  if (px1 <= px0 || py1 <= py0) return;
+  if (!target_.Ensure(v.targetWidth, v.targetHeight, false, true)) return;
+
+  // The mask, cleared and drawn within the rectangle only.
+  const float sx = static_cast<float>(target_.width) / static_cast<float>(v.width);
+  const float sy = static_cast<float>(target_.height) / static_cast<float>(v.height);
+  const int mx0 = static_cast<int>(std::floor(px0 * sx)), my0 = static_cast<int>(std::floor(py0 * sy));
+  const int mx1 = std::min(target_.width, static_cast<int>(std::ceil(px1 * sx)) + 1);
+  const int my1 = std::min(target_.height, static_cast<int>(std::ceil(py1 * sy)) + 1);
+  BeginFullScreen(target_.fbo, target_.width, target_.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(mx0, my0, mx1 - mx0, my1 - my0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glUseProgram(mask_);
+  glUniformMatrix4fv(maskViewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
+  instances_.UploadModels(lists.outlined);
+  for (size_t i = 0; i < lists.outlined.size(); ++i) {
+    const GpuMesh& gm = store.mesh(lists.outlined[i].mesh);
+    glBindVertexArray(gm.vao);
+    instances_.Bind(i);
+    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+  }
+
+  // The line over the picture, within the rectangle.
+  BeginFullScreen(out, v.width, v.height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(px0, py0, px1 - px0, py1 - py0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(line_);
+  glUniform2f(texel_, 1.0f / static_cast<float>(v.width), 1.0f / static_cast<float>(v.height));
+  glUniform4f(rect_, (static_cast<float>(mx0) + 0.5f) / target_.width, (static_cast<float>(my0) + 0.5f) / target_.height,
+              (static_cast<float>(mx1) - 0.5f) / target_.width, (static_cast<float>(my1) - 0.5f) / target_.height);
+  glUniform1f(inner_, inner);
+  glUniform1f(outer_, outer);
+  glUniform1i(dirs_, v.pc ? 8 : 4);
+  glBindTexture(GL_TEXTURE_2D, target_.color);
+  triangle_.Draw(stats);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+}
