@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
   Node* cat = game.world.player->node();
   // Everything the world draws besides the cat, hidden for the cat's own picture.
   std::vector<Node*> world;
-  for (const char* name : {"Track", "Sky", "Fx"})
+  // The warm light it carries on the road is the road's, not the cat's.
+  for (const char* name : {"Track", "Sky", "Fx", "GroundGlow"})
     if (Node* n = scene.Find(name)) world.push_back(n);
 
   // The surround reaches a few pixels out, more on a big screen.

@@ -1,5 +1,7 @@
 #include "scene/scene_assets.h"
 
+#include "game/cat/ground_glow.h"
+
 // The cat, built of boxes of the unit cube.
 namespace {
 struct CatBuilder {
@@ -82,6 +84,27 @@ CatRig BuildCatRig(Node* runner, const SceneAssets& a) {
     b.Box(paw, "Leg", {0, -0.08f, 0}, {0.11f, 0.28f, 0.11f}, a.catFur);
     b.Box(paw, "Foot", {0, -0.25f, 0.02f}, {0.13f, 0.07f, 0.15f}, a.catCream);
     rig.paws.push_back(paw);
+  }
+
+  // The warm light on the road under the cat: a flat square facing up, on the road.
+  if (a.catGlow) {
+    Mesh* quad = Assets::NewMesh("CatGlow");
+    quad->vertices = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
+    quad->normals.assign(4, Vec3(0, 1, 0));
+    quad->uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    quad->RecalculateBounds();
+    Node* g = runner->CreateChild("GroundGlow");
+    g->localPosition = {0, -0.57f, 0.05f};
+    g->localScale = {2.6f, 1.0f, 3.2f};
+    g->Add<FadeGroup>()->never = true;
+    auto* r = g->Add<MeshRenderer>();
+    r->mesh = quad;
+    r->material = a.catGlow;
+    r->castShadows = false;
+    r->receiveShadows = false;
+    rig.renderers.push_back(r);
+    g->Add<GroundGlow>()->material = a.catGlow;
   }
   return rig;
 }

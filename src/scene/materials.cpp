@@ -94,6 +94,11 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   // The record's gate: a warm gold line that glows well past the bloom's threshold.
   a.gate = NewMat("RecordGate", {1.0f, 0.85f, 0.3f}, nullptr, {2.2f, 1.6f, 0.45f});
   a.gate->fog = false;
+  // A warm pool of light that the cat carries along the cool street, added to the road.
+  a.catGlow = NewMat("CatGlow", {1.0f, 0.58f, 0.26f, 0.8f}, PaintGlowPool());
+  a.catGlow->unlit = true;
+  a.catGlow->blend = BlendMode::Additive;
+  a.catGlow->doubleSided = true;
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }

@@ -268,6 +268,18 @@ Texture* PaintCoatFur(const char* name, const Color& ground, const Color& marks,
   return cv.Done(false, true);
 }
 
+Texture* PaintGlowPool() {
+  const int n = 64;
+  Canvas cv("CatGlowPool", n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float r = std::hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / (n / 2.0f);
+      const float a = Unit(1.0f - r);
+      cv.Set(x, y, {1, 1, 1}, a * a * (3.0f - 2.0f * a));
+    }
+  return cv.Done(false, true);
+}
+
 // ---- the billboards ----
 
 // 1.5 : 1 like the panel; the panel's face toward the street shows it upright.

@@ -20,6 +20,8 @@ Texture* PaintBarrier();
 Texture* PaintFur(const char* name, const Color& base, const Color& stripe);
 // A coat's fur in its pattern; a tabby is the cat's own fur in other colours.
 Texture* PaintCoatFur(const char* name, const Color& ground, const Color& marks, CoatPattern pattern);
+// The pool of light under the cat: white, its alpha falling smoothly from the middle.
+Texture* PaintGlowPool();
 // The billboards.
 Texture* PaintAdQuorvo(Lettering& L);
 Texture* PaintAdNimbo(Lettering& L);

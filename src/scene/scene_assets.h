@@ -20,6 +20,7 @@ struct SceneAssets {
   Material *text = nullptr, *skyText = nullptr;
   Material *catFur = nullptr, *catDark = nullptr, *catEye = nullptr, *catNose = nullptr, *catCream = nullptr;
   Material* gate = nullptr;   // the record's gate across the road
+  Material* catGlow = nullptr;  // the warm light on the road under the cat
   Mesh* cube = nullptr;       // the unit cube the cat is built of
   Font* brandFont = nullptr;  // world labels
   Font* uiFont = nullptr;     // the interface (its bold requests use the bold face)
