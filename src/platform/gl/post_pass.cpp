@@ -1,7 +1,6 @@
 // The post-processing: one pass from the scene target to the picture (antialiasing, the glow,
-// the filmic shoulder, the night grade, the post volume's flash). Below full scale it runs at
-// the target's size and a one-tap upscale fills the drawing buffer, so the many taps are paid
-// for the small target's pixels only.
+// the filmic shoulder, the night grade, the post volume's flash), and the scale-up to the
+// drawing buffer when the target is smaller.
 #include <algorithm>
 
 #include "platform/effects.h"
@@ -10,7 +9,17 @@
 
 void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLevels) {
   const bool upscale = g.scene.width != width || g.scene.height != height;
-  if (upscale) {
+  // The antialiasing filter is the desktop level's: on "Mobile" its taps would cost more than
+  // the sharper target they could buy back.
+  // Nor below the floor of the render scale, when frames are still slow there.
+  const bool aa = owner->antialias && !shedAa && !leanInUse && QualitySettings::ShadowsEnabled() &&
+                  Program(kCompositeAaProg, waitForPrograms) && (!upscale || Program(kCopyProg, waitForPrograms));
+  // The filter's many taps are paid for the target's pixels only: below full scale it runs at
+  // the target's size and a one-tap upscale fills the drawing buffer. Without it the picture's
+  // few taps cost less than a second pass would, so the pass itself scales up, straight into
+  // the drawing buffer.
+  const bool twoPasses = aa && upscale;
+  if (twoPasses) {
     if (!EnsureTarget(g.resolved, g.scene.width, g.scene.height, false, true)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, g.resolved.fbo);
     glViewport(0, 0, g.scene.width, g.scene.height);
@@ -21,16 +30,15 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  // The antialiasing filter is the desktop level's: on "Mobile" its taps would cost more than
-  // the sharper target they could buy back.
-  // Nor below the floor of the render scale, when frames are still slow there.
-  const bool aa = owner->antialias && !shedAa && QualitySettings::ShadowsEnabled() && EnsureAaProgram();
   const Gpu::Composite& c = aa ? g.compositeAa : g.composite;
   glUseProgram(c.id);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, bloomLevels >= 1 ? g.bloom[0].color : g.blackTex);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, g.scene.color);
+  // Without the filter (whose taps fall between texels) and at the target's own size, each
+  // pixel reads its texel as it is: a filtered tap costs a software rasteriser dearly.
+  if (!aa && !upscale) glBindSampler(0, g.nearestSampler);
   glUniform2f(c.texel, 1.0f / static_cast<float>(g.scene.width), 1.0f / static_cast<float>(g.scene.height));
   glUniform1f(c.bloomGain, owner->bloomStrength * 0.8f);
   glUniform1f(c.exposure, 1.0f);
@@ -46,7 +54,8 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glUniform2f(c.aspect, ax, ay);
   glUniform1f(c.aspectInv2, 1.0f / (ax * ax + ay * ay));
   DrawFullScreen();
-  if (upscale) {
+  glBindSampler(0, 0);
+  if (twoPasses) {
     glBindFramebuffer(GL_FRAMEBUFFER, out);
     glViewport(0, 0, width, height);
     glUseProgram(g.copyProg);

@@ -54,7 +54,20 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     mark = now;
   };
 
+  // A lean first frame, and after it the programs it went without.
+  const bool lean = owner->leanFirstFrame && framesDrawn == 0;
+  if (framesDrawn == 1 && owner->leanFirstFrame) {
+    const bool pc = QualitySettings::ShadowsEnabled();
+    for (int k = kFirstPrograms; k < kPrograms; ++k)
+      if (pc || (k != kShadowProg && k != kCompositeAaProg)) StartProgram(k);
+    glFlush();
+  } else if (!waitForPrograms) {
+    CollectPrograms();
+  }
+  leanInUse = lean;
+
   scaleInUse = PickScale(width, height);
+  if (lean) scaleInUse = std::min(scaleInUse, RenderScaleController::FloorFor(width, height));
   const int sw = std::max(1, static_cast<int>(std::lround(width * scaleInUse)));
   const int sh = std::max(1, static_cast<int>(std::lround(height * scaleInUse)));
   stats.detailShed = (shedAa ? 1 : 0) + (shedShadows ? 1 : 0);
@@ -147,7 +160,9 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   }
 
   // 6-7. The post-processing, into the bound framebuffer at its full size.
-  int bloomLevels = owner->bloomStrength > 0.0f ? BloomPass() : 0;
+  const bool bloom = owner->bloomStrength > 0.0f && !lean && Program(kBloomDownProg, waitForPrograms) &&
+                     Program(kBlurProg, waitForPrograms);
+  int bloomLevels = bloom ? BloomPass() : 0;
   lap(stats.bloomMs);
   PostPass(target, width, height, bloomLevels);
   lap(stats.postMs);
@@ -184,6 +199,8 @@ float GLRenderer::renderScale() const {
   return impl_->scaler.scale();
 }
 int GLRenderer::detailShed() const { return renderScaleOverride > 0.0f ? 0 : impl_->scaler.shed(); }
+bool GLRenderer::antialiasShed() const { return renderScaleOverride <= 0.0f && impl_->shedAa; }
+bool GLRenderer::shadowsShed() const { return renderScaleOverride <= 0.0f && impl_->shedShadows; }
 void GLRenderer::DropGpuResources() { impl_->Forget(); }
 
 void ReadPixelsTopDown(int width, int height, std::vector<uint8_t>& out) {

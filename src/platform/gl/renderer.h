@@ -71,6 +71,9 @@ class GLRenderer {
   // (where the quality level has it), then the shadows. How many are dropped; 0 with a fixed
   // scale.
   int detailShed() const;
+  // Which of them are dropped now (both false with a fixed scale).
+  bool antialiasShed() const;
+  bool shadowsShed() const;
   // A backend with a last resort of its own that costs the look less than the detail (the
   // browser's drawing-buffer density: the world's pixels are the same at the floor) clears
   // this while it still has that to give; what is already dropped still comes back.
@@ -86,6 +89,13 @@ class GLRenderer {
   // Multisampling of the 3D target (0: none). Off by default: on a software rasteriser it costs
   // far more than the post filter (the render benchmark measures both).
   int msaaSamples = 0;
+
+  // The first frame after Init as lean as it can be, so that it reaches the screen soonest: the
+  // world at the smallest render scale with no shadows, bloom or antialiasing, drawn with only
+  // the programs it needs. The others are compiled after it, and each extra joins the picture
+  // once its program is built (where the driver can say so without waiting, it never makes a
+  // frame wait). Off by default: a screenshot of the first frame shows the full picture.
+  bool leanFirstFrame = false;
 
   // Benchmarks only: a glFinish after every pass, and the time of each in stats().
   bool timePasses = false;

@@ -84,8 +84,9 @@ struct GLRenderer::Impl {
       GLint scene = -1, bloom = -1, texel = -1, bloomGain = -1, tint = -1, flash = -1, vignette = -1, aspect = -1,
             aspectInv2 = -1, exposure = -1;
     } composite, compositeAa;
-    bool meshFadeFailed = false, compositeAaFailed = false;
     GLuint copyProg = 0;
+    // The scene target read pixel for pixel, by the picture's pass at the target's own size.
+    GLuint nearestSampler = 0;
     GLint copySrc = -1;
 
     std::vector<GpuMesh> meshes;
@@ -121,6 +122,8 @@ struct GLRenderer::Impl {
   float scaleInUse = 1.0f;
   // The extras the scale has dropped below its floor, this frame.
   bool shedAa = false, shedShadows = false;
+  // This frame is the lean first one (GLRenderer::leanFirstFrame).
+  bool leanInUse = false;
   uint32_t framesDrawn = 0;
 
   // Per-frame lists; they keep their capacity, so a steady frame allocates nothing.
@@ -163,10 +166,19 @@ struct GLRenderer::Impl {
   }
 
   // resources.cpp
-  // The shaders the first frame needs, issued by StartShaders (or by Init when nothing was).
-  enum { kMeshProg, kShadowProg, kSpriteProg, kGuiProg, kBloomDownProg, kBlurProg, kCompositeProg, kCopyProg, kPrograms };
+  // The programs. What the first frame draws with (lit meshes, sprites, the GUI, the picture)
+  // is issued by StartShaders (or by Init when nothing was); the rest on first use, or, after
+  // a lean first frame, all at once right after it, in the order frames want them.
+  enum {
+    kMeshProg, kSpriteProg, kGuiProg, kCompositeProg, kFirstPrograms,
+    kFadeProg = kFirstPrograms, kShadowProg, kCompositeAaProg, kBloomDownProg, kBlurProg, kCopyProg, kPrograms
+  };
   gl::PendingProgram pending[kPrograms];
+  bool programFailed[kPrograms] = {};
   bool shadersStarted = false;
+  // The driver says when a program is built (KHR_parallel_shader_compile), so a frame can ask
+  // without waiting for it.
+  bool parallelCompile = false;
   void StartShaders();
   bool Init();
   void Destroy();
@@ -174,8 +186,17 @@ struct GLRenderer::Impl {
   void UploadMesh(GpuMesh& m, const Mesh& src);
   int EnsureMesh(const Mesh* m);
   GLuint EnsureTexture(const Texture* t);
-  bool EnsureFadeProgram();
-  bool EnsureAaProgram();
+  GLuint& ProgramName(int k);
+  void StartProgram(int k);
+  // Program k, issued now if it was not; with `wait` the frame waits for the driver to build
+  // it, without it 0 until a frame's CollectPrograms has found it built.
+  GLuint Program(int k, bool wait);
+  // Once a frame: takes what the driver has finished (one program a frame where it cannot tell).
+  void CollectPrograms();
+  // Whether the optional passes may wait for their programs in this frame: after a lean first
+  // frame they are left out until built, so no frame stalls on a compile.
+  bool waitForPrograms = true;
+  bool EnsureFadeProgram() { return Program(kFadeProg, true) != 0; }
 
   // targets.cpp
   bool EnsureTarget(Target& t, int width, int height, bool depth, bool linear);

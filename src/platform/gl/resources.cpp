@@ -176,25 +176,132 @@ GLuint SolidTexture(uint8_t v) {
 }
 }  // namespace
 
+namespace {
+struct ProgramText {
+  const char *vs, *fs, *defines;
+};
+// In the order of the enum in renderer_impl.h.
+const ProgramText kProgramTexts[] = {
+    {shaders::kMeshVS, shaders::kMeshFS, ""},
+    {shaders::kSpriteVS, shaders::kSpriteFS, ""},
+    {shaders::kGuiVS, shaders::kGuiFS, ""},
+    {shaders::kFullScreenVS, shaders::kCompositeFS, ""},
+    {shaders::kMeshVS, shaders::kMeshFS, "#define NEAR_FADE 1\n"},
+    {shaders::kShadowVS, shaders::kShadowFS, ""},
+    {shaders::kFullScreenVS, shaders::kCompositeFS, "#define FXAA 1\n"},
+    {shaders::kFullScreenVS, shaders::kBloomDownFS, ""},
+    {shaders::kFullScreenVS, shaders::kBlurFS, ""},
+    {shaders::kFullScreenVS, shaders::kCopyFS, ""},
+};
+static_assert(sizeof kProgramTexts / sizeof kProgramTexts[0] == GLRenderer::Impl::kPrograms);
+const char* const kProgramJobs[] = {"the lit meshes'", "the sprites'", "the GUI's", "the picture's",
+                                    "the near-camera fade's", "the shadow map's", "the antialiasing", "the bloom's",
+                                    "the blur's", "the upscale's"};
+
+// Not in the GLES 3.0 header.
+constexpr GLenum kCompletionStatus = 0x91B1;
+
+bool HasExtension(const char* name) {
+  GLint n = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  for (GLint i = 0; i < n; ++i) {
+    const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    // A browser names them without the "GL_".
+    if (e && (std::strcmp(e, name) == 0 || (std::strncmp(e, "GL_", 3) == 0 && std::strcmp(e + 3, name) == 0))) return true;
+  }
+  return false;
+}
+}  // namespace
+
+GLuint& GLRenderer::Impl::ProgramName(int k) {
+  switch (k) {
+    case kMeshProg: return g.mesh.id;
+    case kSpriteProg: return g.sprite.id;
+    case kGuiProg: return g.guiProg;
+    case kCompositeProg: return g.composite.id;
+    case kFadeProg: return g.meshFade.id;
+    case kShadowProg: return g.shadowProg;
+    case kCompositeAaProg: return g.compositeAa.id;
+    case kBloomDownProg: return g.bloomDownProg;
+    case kBlurProg: return g.blurProg;
+    default: return g.copyProg;
+  }
+}
+
+void GLRenderer::Impl::StartProgram(int k) {
+  if (pending[k].program || ProgramName(k) || programFailed[k]) return;
+  const ProgramText& t = kProgramTexts[k];
+  pending[k] = gl::StartLink(t.vs, t.fs, t.defines);
+}
+
 void GLRenderer::Impl::StartShaders() {
   if (shadersStarted) return;
-  using namespace shaders;
-  pending[kMeshProg] = gl::StartLink(kMeshVS, kMeshFS);
-  pending[kShadowProg] = gl::StartLink(kShadowVS, kShadowFS);
-  pending[kSpriteProg] = gl::StartLink(kSpriteVS, kSpriteFS);
-  pending[kGuiProg] = gl::StartLink(kGuiVS, kGuiFS);
-  pending[kBloomDownProg] = gl::StartLink(kFullScreenVS, kBloomDownFS);
-  pending[kBlurProg] = gl::StartLink(kFullScreenVS, kBlurFS);
-  pending[kCompositeProg] = gl::StartLink(kFullScreenVS, kCompositeFS);
-  pending[kCopyProg] = gl::StartLink(kFullScreenVS, kCopyFS);
+  for (int k = 0; k < kFirstPrograms; ++k) StartProgram(k);
   // Sent now, not at the next question: a browser keeps GL calls in its command buffer until
   // then, and the GPU process would have nothing to work on meanwhile.
   glFlush();
   shadersStarted = true;
 }
 
+GLuint GLRenderer::Impl::Program(int k, bool wait) {
+  GLuint& id = ProgramName(k);
+  if (id || programFailed[k]) return id;
+  if (!pending[k].program) {
+    StartProgram(k);
+    if (!wait) {
+      glFlush();
+      return 0;
+    }
+  }
+  if (!wait) return 0;
+  std::string log;
+  id = gl::FinishLink(pending[k], log);
+  if (!id) {
+    programFailed[k] = true;
+    Log::WarnOnce("gl-shader-" + std::to_string(k), std::string(kProgramJobs[k]) + " shader did not build: " + log);
+    return 0;
+  }
+  switch (k) {
+    case kFadeProg: MeshUniforms(g.meshFade); break;
+    case kShadowProg: g.shadowViewProj = glGetUniformLocation(g.shadowProg, "uViewProj"); break;
+    case kCompositeAaProg: CompositeUniforms(g.compositeAa); break;
+    case kBloomDownProg:
+      g.bloomDownSrc = glGetUniformLocation(id, "uSrc");
+      g.bloomDownTexel = glGetUniformLocation(id, "uTexel");
+      g.bloomDownFromScene = glGetUniformLocation(id, "uFromScene");
+      glUseProgram(id);
+      glUniform1i(g.bloomDownSrc, 0);
+      break;
+    case kBlurProg:
+      g.blurSrc = glGetUniformLocation(id, "uSrc");
+      g.blurStep = glGetUniformLocation(id, "uStep");
+      glUseProgram(id);
+      glUniform1i(g.blurSrc, 0);
+      break;
+    case kCopyProg:
+      g.copySrc = glGetUniformLocation(id, "uSrc");
+      glUseProgram(id);
+      glUniform1i(g.copySrc, 0);
+      break;
+    default: break;
+  }
+  return id;
+}
+
+void GLRenderer::Impl::CollectPrograms() {
+  for (int k = kFirstPrograms; k < kPrograms; ++k) {
+    if (!pending[k].program) continue;
+    GLint done = 1;
+    if (parallelCompile) glGetProgramiv(pending[k].program, kCompletionStatus, &done);
+    if (!done) return;  // in order: the next are no further along
+    Program(k, true);
+    if (!parallelCompile) return;
+  }
+}
+
 bool GLRenderer::Impl::Init() {
   if (ok) Destroy();
+  parallelCompile = HasExtension("KHR_parallel_shader_compile");
   StartShaders();
   shadersStarted = false;
   // A new generation: whatever meshes and textures carry from before (another renderer, a
@@ -202,25 +309,18 @@ bool GLRenderer::Impl::Init() {
   generation = (++gGenerationCounter) & 0xFF;
   if (generation == 0) generation = (++gGenerationCounter) & 0xFF;
   std::string log;
-  g.mesh.id = gl::FinishLink(pending[kMeshProg], log);
-  g.shadowProg = gl::FinishLink(pending[kShadowProg], log);
-  g.sprite.id = gl::FinishLink(pending[kSpriteProg], log);
-  g.guiProg = gl::FinishLink(pending[kGuiProg], log);
-  g.bloomDownProg = gl::FinishLink(pending[kBloomDownProg], log);
-  g.blurProg = gl::FinishLink(pending[kBlurProg], log);
-  g.composite.id = gl::FinishLink(pending[kCompositeProg], log);
-  g.copyProg = gl::FinishLink(pending[kCopyProg], log);
-  if (!g.mesh.id || !g.shadowProg || !g.sprite.id || !g.guiProg || !g.bloomDownProg || !g.blurProg ||
-      !g.composite.id || !g.copyProg) {
+  for (int k = 0; k < kFirstPrograms; ++k) ProgramName(k) = gl::FinishLink(pending[k], log);
+  if (!g.mesh.id || !g.sprite.id || !g.guiProg || !g.composite.id) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
-    for (GLuint p : {g.mesh.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg, g.composite.id,
-                     g.copyProg})
+    for (GLuint p : {g.mesh.id, g.sprite.id, g.guiProg, g.composite.id})
       if (p) glDeleteProgram(p);
     g = Gpu{};
     return false;
   }
+  for (bool& f : programFailed) f = false;
+  waitForPrograms = !owner->leanFirstFrame;
+  framesDrawn = 0;
   MeshUniforms(g.mesh);
-  g.shadowViewProj = glGetUniformLocation(g.shadowProg, "uViewProj");
   GLuint p = g.sprite.id;
   g.sprite.viewProj = glGetUniformLocation(p, "uViewProj");
   g.sprite.tex = glGetUniformLocation(p, "uTex");
@@ -236,23 +336,13 @@ bool GLRenderer::Impl::Init() {
   g.guiTex = glGetUniformLocation(g.guiProg, "uTex");
   glUseProgram(g.guiProg);
   glUniform1i(g.guiTex, 0);
-
-  p = g.bloomDownProg;
-  g.bloomDownSrc = glGetUniformLocation(p, "uSrc");
-  g.bloomDownTexel = glGetUniformLocation(p, "uTexel");
-  g.bloomDownFromScene = glGetUniformLocation(p, "uFromScene");
-  glUseProgram(p);
-  glUniform1i(g.bloomDownSrc, 0);
-  p = g.blurProg;
-  g.blurSrc = glGetUniformLocation(p, "uSrc");
-  g.blurStep = glGetUniformLocation(p, "uStep");
-  glUseProgram(p);
-  glUniform1i(g.blurSrc, 0);
   CompositeUniforms(g.composite);
-  g.copySrc = glGetUniformLocation(g.copyProg, "uSrc");
-  glUseProgram(g.copyProg);
-  glUniform1i(g.copySrc, 0);
   glUseProgram(0);
+  glGenSamplers(1, &g.nearestSampler);
+  glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(g.nearestSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(g.nearestSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
   g.whiteTex = SolidTexture(255);
   g.blackTex = SolidTexture(0);
@@ -315,41 +405,18 @@ void GLRenderer::Impl::Destroy() {
   DeleteTarget(g.resolved);
   for (Target& t : g.bloom) DeleteTarget(t);
   for (Target& t : g.bloomTmp) DeleteTarget(t);
-  for (GLuint p : {g.mesh.id, g.meshFade.id, g.shadowProg, g.sprite.id, g.guiProg, g.bloomDownProg, g.blurProg,
-                   g.composite.id, g.compositeAa.id, g.copyProg})
-    if (p) glDeleteProgram(p);
+  for (int k = 0; k < kPrograms; ++k) {
+    if (ProgramName(k)) glDeleteProgram(ProgramName(k));
+    // Still with the driver: gone without asking how it went.
+    gl::PendingProgram& p = pending[k];
+    for (GLuint sh : {p.vs, p.fs})
+      if (sh) glDeleteShader(sh);
+    if (p.program) glDeleteProgram(p.program);
+    p = gl::PendingProgram{};
+  }
+  if (g.nearestSampler) glDeleteSamplers(1, &g.nearestSampler);
   g = Gpu{};
   ok = false;
-}
-
-// The variants that only some frames need are built on their first use, so that a start, or
-// a lost context coming back, compiles only what the first frame draws with.
-bool GLRenderer::Impl::EnsureFadeProgram() {
-  if (g.meshFade.id) return true;
-  if (g.meshFadeFailed) return false;
-  std::string log;
-  g.meshFade.id = gl::Link(shaders::kMeshVS, shaders::kMeshFS, log, "#define NEAR_FADE 1\n");
-  if (!g.meshFade.id) {
-    Log::WarnOnce("gl-shader-fade", "the near-camera fade's shader did not build: " + log);
-    g.meshFadeFailed = true;
-    return false;
-  }
-  MeshUniforms(g.meshFade);
-  return true;
-}
-
-bool GLRenderer::Impl::EnsureAaProgram() {
-  if (g.compositeAa.id) return true;
-  if (g.compositeAaFailed) return false;
-  std::string log;
-  g.compositeAa.id = gl::Link(shaders::kFullScreenVS, shaders::kCompositeFS, log, "#define FXAA 1\n");
-  if (!g.compositeAa.id) {
-    Log::WarnOnce("gl-shader-fxaa", "the antialiasing shader did not build: " + log);
-    g.compositeAaFailed = true;
-    return false;
-  }
-  CompositeUniforms(g.compositeAa);
-  return true;
 }
 
 void GLRenderer::Impl::Forget() {

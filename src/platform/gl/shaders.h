@@ -376,11 +376,13 @@ vec3 Filmic(vec3 x) {
 }
 
 void main() {
-  // The pass runs at the scene target's own size, so its pixel is read as it is; every
-  // filtered tap costs a software rasteriser dearly, and the "Mobile" level has no others.
-  vec3 e = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
 #ifdef FXAA
-  e = Fxaa(vUV, e);
+  // With the filter the pass runs at the scene target's own size, so its pixel is read as it is.
+  vec3 e = Fxaa(vUV, texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb);
+#else
+  // Without, at the drawing buffer's: the target comes filtered when it is smaller, and with
+  // a nearest sampler when it is not.
+  vec3 e = texture(uScene, vUV).rgb;
 #endif
   vec3 c = Decode(e);
   c += Decode(texture(uBloom, vUV).rgb) * uBloomGain;

@@ -7,7 +7,8 @@
 
 void GLRenderer::Impl::SetupShadows(const Camera& cam) {
   DirectionalLight* light = DirectionalLight::main();
-  shadowsOn = !shedShadows && QualitySettings::ShadowsEnabled() && light && light->IsActiveAndEnabled() && owner->shadowMapSize > 0;
+  shadowsOn = !shedShadows && !leanInUse && QualitySettings::ShadowsEnabled() && light && light->IsActiveAndEnabled() &&
+              owner->shadowMapSize > 0 && Program(kShadowProg, waitForPrograms);
   if (!shadowsOn) return;
   Vec3 L = glm::normalize(light->node()->Forward());
   // The map covers a square of the street around a point ahead of the camera; that point

@@ -37,6 +37,9 @@ double gDpr = 1;  // drawing-buffer pixels per CSS pixel
 // it costs.
 bool gAdaptiveDensity = true;
 RenderScaleController gDensity;
+// When the last frames began (the page's clock, ms), for the frame rate of the last second.
+double gFrameTimes[256] = {};
+unsigned gFrameCount = 0;
 
 Key KeyFromCode(const char* code) {
   struct Map {
@@ -191,8 +194,8 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 }
 
 EM_BOOL OnContextRestored(int, const void*, void*) {
-  // The context enables no extensions (see RunWeb), so there are none to enable again.
   emscripten_webgl_make_context_current(gContext);
+  emscripten_webgl_enable_extension(gContext, "KHR_parallel_shader_compile");
   gRenderer->Init();
   gContextLost = false;
   gLast = 0;
@@ -223,6 +226,7 @@ void Frame() {
     gRenderer->mayDropDetail = !gAdaptiveDensity || gDensity.scale() <= gDensity.floor() + 1e-4f;
   }
   gLast = now;
+  gFrameTimes[gFrameCount++ % 256] = now;
   Resize();
   PollWebGamepads();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
@@ -278,6 +282,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE float nimbo_render_scale() { return gRenderer ? 
 // And how many extras it has dropped below its smallest scale.
 extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_render_detail_shed() { return gRenderer ? gRenderer->detailShed() : 0; }
 
+// The page's figures, for window.nimboStats(): the frames of the last second, the world's
+// render scale, the drawing buffer's pixels per CSS pixel and the names of the extras the
+// scale has dropped, as one JSON object.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nimbo_stats() {
+  static char out[160];
+  const double now = emscripten_get_now();
+  int frames = 0;
+  const unsigned n = gFrameCount < 256 ? gFrameCount : 256;
+  for (unsigned i = 0; i < n; ++i)
+    if (gFrameTimes[i] > now - 1000.0) ++frames;
+  const bool aa = gRenderer && gRenderer->antialiasShed();
+  const bool shadows = gRenderer && gRenderer->shadowsShed();
+  std::snprintf(out, sizeof out, "{\"fps\":%d,\"renderScale\":%.3f,\"density\":%.3f,\"shed\":[%s%s%s]}", frames,
+                gRenderer ? gRenderer->renderScale() : 0.0, gDpr, aa ? "\"antialiasing\"" : "", aa && shadows ? "," : "",
+                shadows ? "\"shadows\"" : "");
+  return out;
+}
+
 bool StartWebGL() {
   if (gContext > 0) return true;
   if (!gRenderer) gRenderer = std::make_unique<GLRenderer>();
@@ -296,8 +318,9 @@ bool StartWebGL() {
   attr.depth = EM_FALSE;
   attr.stencil = EM_FALSE;
   attr.preserveDrawingBuffer = EM_FALSE;
-  // The renderer keeps to core WebGL2; switching on every extension the browser offers would
-  // cost one round trip to the GPU process each on the way to the first frame.
+  // The renderer keeps to core WebGL2 and one extension (below); switching on every extension
+  // the browser offers would cost one round trip to the GPU process each on the way to the
+  // first frame.
   attr.enableExtensionsByDefault = EM_FALSE;
   // The canvas takes its size first, so the context's buffers are made once at that size
   // rather than at the default and again at once.
@@ -309,6 +332,10 @@ bool StartWebGL() {
     return false;
   }
   emscripten_webgl_make_context_current(gContext);
+  // The one extension asked for: with it the GPU process builds the programs the first frame
+  // does without while frames go on, and says when each is done without being waited for.
+  emscripten_webgl_enable_extension(gContext, "KHR_parallel_shader_compile");
+  gRenderer->leanFirstFrame = true;
   StartupTrace::Note("webgl context");
   // The GPU process compiles them while the scene is built; Init collects them.
   gRenderer->StartShaders();
