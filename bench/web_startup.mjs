@@ -7,7 +7,8 @@
 // frame and how long its synthesis took; their medians come along as "trace".
 //
 // Usage: node bench/web_startup.mjs [--runs N] [--ratios 1,2] NAME=DIR [NAME=DIR ...]
-// Prints one JSON line per build and ratio: {"build","ratio","runs","medianMs","ms":[...],"trace":{...}}.
+// Prints one JSON line per build and ratio: {"build","ratio","runs","medianMs","ms":[...],
+// "shownMedianMs","shownMs":[...],"trace":{...}}: the ready line, and the first menu frame shown.
 import path from 'node:path';
 import { launch, serve } from '../web/test/support.mjs';
 
@@ -30,10 +31,23 @@ if (!builds.length) {
 
 const servers = [];
 
-// The page's clock when the ready line goes to the console.
+// The page's clock when the ready line goes to the console, and when the first menu frame
+// has reached the screen: the start of the animation frame after it (the game draws its first
+// frame before it first asks for an animation frame, and the browser has taken that frame by
+// the next one).
 const stamp = () => {
   window.nimboTrace = true;
   window.__nimboReadyMs = null;
+  window.__nimboShownMs = null;
+  const raf = window.requestAnimationFrame.bind(window);
+  let armed = false;
+  window.requestAnimationFrame = cb => {
+    if (!armed) {
+      armed = true;
+      raf(() => { window.__nimboShownMs = performance.now(); });
+    }
+    return raf(cb);
+  };
   const log = console.log;
   console.log = function (...a) {
     if (window.__nimboReadyMs === null && String(a[0]).includes('LoadingAPI.ready()')) window.__nimboReadyMs = performance.now();
@@ -55,6 +69,7 @@ try {
   }
   for (const ratio of ratios) {
     const times = Object.fromEntries(builds.map(b => [b.name, []]));
+    const shown = Object.fromEntries(builds.map(b => [b.name, []]));
     const traces = Object.fromEntries(builds.map(b => [b.name, {}]));
     // One load of each first, not counted: the machine's disk cache and Chromium's code cache
     // of the process warm up, so that the first build measured is not the one that pays.
@@ -75,13 +90,15 @@ try {
         });
         await page.addInitScript(stamp);
         await page.goto(b.url);
-        await page.waitForFunction(() => window.__nimboReadyMs !== null, null, { timeout: 30000, polling: 20 });
-        const ms = await page.evaluate(() => window.__nimboReadyMs);
+        await page.waitForFunction(() => window.__nimboReadyMs !== null && window.__nimboShownMs !== null, null,
+          { timeout: 30000, polling: 20 });
+        const [ms, shownMs] = await page.evaluate(() => [window.__nimboReadyMs, window.__nimboShownMs]);
         // The music is made in the frames after the first; give it a moment to report.
         for (let i = 0; i < 40 && marks.mainAtMs !== undefined && marks['synthesis afterFirstFrameMs'] === undefined; i++)
           await page.waitForTimeout(50);
         if (r >= 0) {
           times[b.name].push(ms);
+          shown[b.name].push(shownMs);
           for (const [k, v] of Object.entries(marks)) (traces[b.name][k] ??= []).push(v);
         }
         await context.close();
@@ -91,7 +108,8 @@ try {
       const ms = times[b.name];
       const trace = Object.fromEntries(Object.entries(traces[b.name]).map(([k, v]) => [k, Math.round(median(v) * 10) / 10]));
       console.log(JSON.stringify({ build: b.name, ratio, runs: ms.length, medianMs: Math.round(median(ms) * 10) / 10,
-        ms: ms.map(x => Math.round(x)), trace }));
+        ms: ms.map(x => Math.round(x)), shownMedianMs: Math.round(median(shown[b.name]) * 10) / 10,
+        shownMs: shown[b.name].map(x => Math.round(x)), trace }));
     }
   }
 } finally {

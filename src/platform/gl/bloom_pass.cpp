@@ -1,5 +1,6 @@
-// The bloom: what glows (the scene target's alpha) taken down to a quarter of the target on
-// the desktop level and an eighth on "Mobile", then blurred in one pass. Two small passes: on
+// The bloom: what glows (the scene target's alpha) taken down to an eighth of the target, then
+// blurred in one pass (a glow is soft: a quarter-size buffer cost four times the pixels and
+// showed nothing more). Two small passes: on
 // a software rasteriser each pass that reads the one before waits for it, and that wait costs
 // more than the taps, so the glow takes as few passes as it can.
 #include "platform/gl/renderer_impl.h"
@@ -7,7 +8,7 @@
 
 int GLRenderer::Impl::BloomPass() {
   const bool full = QualitySettings::ShadowsEnabled();  // the desktop level
-  const int div = full ? 4 : 8;
+  const int div = 8;
   const Target& src = g.scene;
   if (!EnsureTarget(g.bloomTmp[0], src.width / div, src.height / div, false, true) ||
       !EnsureTarget(g.bloom[0], src.width / div, src.height / div, false, true))
@@ -17,11 +18,11 @@ int GLRenderer::Impl::BloomPass() {
   glDisable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glActiveTexture(GL_TEXTURE0);
-  // Down: four bilinear taps between texels of the scene, sixteen texels in all; to an eighth
-  // they spread over the block.
+  // Down: four bilinear taps between texels of the scene, sixteen texels in all, spread over
+  // the eighth's block.
   glUseProgram(g.bloomDownProg);
   glUniform1f(g.bloomDownFromScene, 1.0f);
-  const float spread = full ? 1.0f : 2.0f;
+  const float spread = 2.0f;
   glUniform2f(g.bloomDownTexel, spread / static_cast<float>(src.width), spread / static_cast<float>(src.height));
   const Target& tmp = g.bloomTmp[0];
   glBindFramebuffer(GL_FRAMEBUFFER, tmp.fbo);
@@ -31,7 +32,9 @@ int GLRenderer::Impl::BloomPass() {
   // Blur.
   const Target& out = g.bloom[0];
   glUseProgram(g.blurProg);
-  glUniform2f(g.blurStep, 1.5f / static_cast<float>(tmp.width), 1.5f / static_cast<float>(tmp.height));
+  // The desktop level's glow spreads as far as a quarter-size buffer's did, with finer steps.
+  const float step = full ? 0.75f : 1.5f;
+  glUniform2f(g.blurStep, step / static_cast<float>(tmp.width), step / static_cast<float>(tmp.height));
   glBindFramebuffer(GL_FRAMEBUFFER, out.fbo);
   glViewport(0, 0, out.width, out.height);
   glBindTexture(GL_TEXTURE_2D, tmp.color);

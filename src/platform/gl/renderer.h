@@ -10,7 +10,7 @@
 //   4. world text from the font atlases, all labels in one stream;
 //   5. particles, one draw per emitter;
 //   then the post-processing, from that target to the picture:
-//   6. the bloom of what glows, at a quarter of the target (an eighth on the "Mobile" level);
+//   6. the bloom of what glows, at an eighth of the target;
 //   7. one pass of antialiasing, tone map, night grade and the post volume's flash, and, when
 //      the scale is below 1, the upscale to the full buffer;
 //   and last, at full resolution so that texts stay sharp:

@@ -110,7 +110,7 @@ struct GLRenderer::Impl {
     GLuint msFbo = 0, msColor = 0, msDepth = 0;  // the same multisampled, when asked for
     int msWidth = 0, msHeight = 0, msSamples = 0;
     Target resolved;            // the graded picture at the render scale, when it is below 1
-    Target bloom[1], bloomTmp[1];  // the glow, at a quarter ("PC") or an eighth of the scene
+    Target bloom[1], bloomTmp[1];  // the glow, at an eighth of the scene
   };
 
   uint32_t generation = 0;

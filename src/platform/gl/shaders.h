@@ -109,7 +109,8 @@ void main() {
   if (uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     float nl = max(dot(n, uLightDir), 0.0);
-    float sh = uShadowOn > 0.5 ? Shadow(vShadow) : 1.0;
+    // The map is read only where the light falls: a face turned away is dark whatever it says.
+    float sh = uShadowOn > 0.5 && nl > 0.0 ? Shadow(vShadow) : 1.0;
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
