@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/AudioFx.h"
-#include "platform/audio.h"
+#include "engine/audio.h"
+#include "game/sound/audio_fx.h"
 
 // Everything creation renders before the first frame: the fourteen effects and both music
 // layers (about 516,000 samples), in milliseconds. The music's tones render on worker

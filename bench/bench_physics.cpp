@@ -1,8 +1,8 @@
 // The overlap pass with the runner moving down a street of pooled track volumes.
 #include <benchmark/benchmark.h>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
 
 static void BM_PhysicsPass(benchmark::State& state) {
   const int volumes = static_cast<int>(state.range(0));

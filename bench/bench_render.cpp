@@ -22,19 +22,19 @@
 #include <algorithm>
 #include <memory>
 
-#include "bridge/OrvikBridge.h"
-#include "game/GameManager.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/nimbo_scene.h"
+#include "game/portal/orvik_bridge.h"
+#include "game/rules/game_manager.h"
 #include "platform/gl/renderer.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/random.h"
-#include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/time.h"
-#include "scene/NimboScene.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // game builds before it (the synthesised sounds, the track's ring and pools, the assets).
 #include <benchmark/benchmark.h>
 
-#include "game/GameManager.h"
-#include "platform/loop.h"
-#include "platform/host.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/time.h"
-#include "scene/NimboScene.h"
-#include "bridge/OrvikBridge.h"
+#include "engine/host.h"
+#include "engine/loop.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/nimbo_scene.h"
+#include "game/portal/orvik_bridge.h"
+#include "game/rules/game_manager.h"
 
 static void BM_StartupToMenu(benchmark::State& state) {
   Log::quiet = true;

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/render.h"
 #include "fuzz_support.h"
-#include "platform/render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();

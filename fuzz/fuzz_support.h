@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host.h"
+#include "engine/host.h"
 
 inline void FuzzQuiet() {
   Log::capture = true;

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/input.h"
+#include "engine/loop.h"
 #include "fuzz_support.h"
 #include "platform/headless/input_script.h"
-#include "platform/input.h"
-#include "platform/loop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();

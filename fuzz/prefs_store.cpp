@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/prefs.h"
 #include "fuzz_support.h"
-#include "game/SaveData.h"
-#include "platform/prefs.h"
+#include "game/save/save_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();

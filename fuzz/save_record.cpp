@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "game/SaveData.h"
+#include "game/save/save_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/gui.h"
+#include "engine/render.h"
 #include "fuzz_support.h"
-#include "platform/gui.h"
-#include "platform/render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();

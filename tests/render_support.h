@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
+#include "engine/gui.h"
+#include "engine/host.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/time.h"
 #include "platform/gl/renderer.h"
-#include "platform/gui.h"
-#include "platform/host.h"
-#include "platform/render.h"
-#include "platform/scene.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/time.h"
 
 struct Rgba {
   int r, g, b, a;

@@ -2,7 +2,7 @@
 // eyes in the middle at every size an icon theme asks for.
 #include <gtest/gtest.h>
 
-#include "scene/AppIcon.h"
+#include "scene/app_icon.h"
 #include "world.h"
 
 TEST(AppIcon, ABadgeWithTheCatAtEverySize) {

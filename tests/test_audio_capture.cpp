@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/AudioFx.h"
+#include "game/sound/audio_fx.h"
 #include "platform/headless/audio_capture.h"
 #include "world.h"
 

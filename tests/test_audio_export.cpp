@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/AudioExport.h"
-#include "audio/AudioFx.h"
-#include "platform/audio.h"
+#include "engine/audio.h"
+#include "game/sound/audio_export.h"
+#include "game/sound/audio_fx.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 
 namespace {
 

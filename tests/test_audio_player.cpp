@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "audio/AudioFx.h"
+#include "game/sound/audio_fx.h"
 #include "world.h"
 
 namespace {

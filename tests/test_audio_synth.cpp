@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioFx.h"
-#include "platform/math.h"
+#include "engine/math.h"
+#include "game/sound/audio_fx.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "camera_fx/CameraFollow.h"
+#include "game/camera/camera_follow.h"
 #include "world.h"
 
 namespace {

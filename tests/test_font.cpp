@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/font_check.h"
-#include "platform/random.h"
-#include "platform/render.h"
+#include "engine/font_check.h"
+#include "engine/random.h"
+#include "engine/render.h"
 
 namespace {
 std::string Dir() { return NIMBO_FONT_DIR; }

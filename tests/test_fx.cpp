@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "camera_fx/Fx.h"
+#include "game/effects/fx.h"
 #include "world.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/input.h"
-#include "runner/InputHelper.h"
+#include "engine/input.h"
+#include "game/cat/input_helper.h"
 
 namespace {
 struct InputTest : ::testing::Test {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
+#include "game/cat/input_helper.h"
 #include "platform/headless/input_script.h"
-#include "platform/input.h"
-#include "runner/InputHelper.h"
 #include "world.h"
 
 namespace {

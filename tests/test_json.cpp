@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/json.h"
+#include "engine/json.h"
 
 namespace {
 struct ParseCase {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "interface/Loc.h"
+#include "game/screens/loc.h"
 
 TEST(Loc, TableAndFallThrough) {
   Loc::SetLanguage("");

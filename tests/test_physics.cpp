@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
 
 namespace {
 // Records every overlap start its node's body reports.

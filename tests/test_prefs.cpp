@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/json.h"
+#include "engine/json.h"
 #include "world.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the atlas, shadows by quality level, particles, the post flash and the GUI.
 #include <gtest/gtest.h>
 
+#include "game/track/track_spawner.h"
 #include "render_support.h"
-#include "track/TrackSpawner.h"
 
 namespace {
 
@@ -407,7 +407,7 @@ TEST(RenderRim, ARimLitBoxIsDrawnRoundByALineEvenFaceOn) {
   ASSERT_GT(left, 4);
   const int plainEdge = brightness(left, 32), plainMiddle = brightness(32, 32);
   EXPECT_NEAR(plainEdge, plainMiddle, 12) << "without a rim the face is even";
-  fur->SetColor("_RimColor", Color(0.55f, 0.78f, 1.0f, 1.0f));
+  fur->rim = Color(0.55f, 0.78f, 1.0f, 1.0f);
   st.Render();
   EXPECT_GT(brightness(left, 32), plainEdge + 60) << "along the edge, facing the lens square on";
   EXPECT_NEAR(brightness(32, 32), plainMiddle, 12) << "the middle of the face stays as it was";

@@ -13,9 +13,9 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/png.h"
+#include "engine/png.h"
+#include "game/track/track_spawner.h"
 #include "render_support.h"
-#include "track/TrackSpawner.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/gui.h"
+#include "engine/physics.h"
+#include "game/track/track_components.h"
 #include "platform/gl/renderer.h"
-#include "platform/gui.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/physics.h"
-#include "track/TrackComponents.h"
 #include "world.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/track/track_spawner.h"
 #include "platform/gl/render_scale.h"
 #include "render_support.h"
-#include "track/TrackSpawner.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "track/TrackComponents.h"
+#include "game/track/track_components.h"
 #include "world.h"
 
 namespace {

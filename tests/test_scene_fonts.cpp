@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/render.h"
-#include "scene/SceneAssets.h"
+#include "engine/render.h"
+#include "scene/scene_assets.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 
 #include <SDL.h>
 
-#include "platform/input.h"
+#include "engine/input.h"
+#include "game/cat/input_helper.h"
 #include "platform/sdl/sdl_gamepad.h"
-#include "runner/InputHelper.h"
 
 namespace {
 struct SdlSession {

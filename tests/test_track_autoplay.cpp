@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "runner/AutoPilot.h"
+#include "game/cat/auto_pilot.h"
 #include "world.h"
 
 namespace {

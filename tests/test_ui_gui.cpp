@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "platform/gui.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/render.h"
+#include "engine/gui.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/render.h"
 
 namespace {
 Font* UiFont() {

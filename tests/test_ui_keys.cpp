@@ -2,7 +2,7 @@
 // game-over screens do what clicking them does, and a crash keeps them shut for a second.
 #include <algorithm>
 
-#include "runner/InputHelper.h"
+#include "game/cat/input_helper.h"
 #include "ui_support.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <climits>
 #include <memory>
 
-#include "bridge/OrvikBridge.h"
-#include "platform/prefs.h"
-#include "platform/window_state.h"
+#include "engine/prefs.h"
+#include "engine/window_state.h"
+#include "game/portal/orvik_bridge.h"
 
 namespace {
 const std::vector<DisplayArea> kOne = {{0, 0, 1920, 1080}};

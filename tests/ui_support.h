@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/AudioFx.h"
-#include "interface/UIManager.h"
-#include "platform/gui.h"
+#include "engine/gui.h"
+#include "game/screens/ui_manager.h"
+#include "game/sound/audio_fx.h"
 #include "platform/headless/input_script.h"
 #include "world.h"
 

@@ -4,22 +4,22 @@
 #include <memory>
 #include <string>
 
-#include "bridge/OrvikBridge.h"
-#include "game/GameManager.h"
-#include "platform/audio.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
-#include "platform/physics.h"
-#include "platform/portal.h"
-#include "platform/prefs.h"
-#include "platform/random.h"
-#include "platform/scene.h"
-#include "platform/time.h"
-#include "interface/Loc.h"
-#include "runner/PlayerController.h"
-#include "scene/NimboScene.h"
-#include "track/TrackSpawner.h"
+#include "engine/audio.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/physics.h"
+#include "engine/portal.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/cat/player_controller.h"
+#include "game/nimbo_scene.h"
+#include "game/portal/orvik_bridge.h"
+#include "game/rules/game_manager.h"
+#include "game/screens/loc.h"
+#include "game/track/track_spawner.h"
 
 inline void ResetGlobals() {
   Time::Reset();

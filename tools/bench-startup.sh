@@ -20,7 +20,12 @@ before="$(cd "$1" && pwd)"
 runs=${2:-10}
 new_desktop="$root/build-test/nimbo"
 old_desktop="$before/build-test/nimbo"
-for f in "$new_desktop" "$old_desktop" "$root/build-web/nimbo.wasm" "$before/build-web/nimbo.wasm" "$before/build-test/libnimbo_core.a"; do
+# Trees from before the engine and the game were libraries of their own built one core library.
+libs() {
+  if [ -e "$1/libnimbo_core.a" ]; then echo "$1/libnimbo_core.a"
+  else echo "$1/libnimbo_game.a $1/libnimbo_headless.a $1/libnimbo_engine.a"; fi
+}
+for f in "$new_desktop" "$old_desktop" "$root/build-web/nimbo.wasm" "$before/build-web/nimbo.wasm" "$(libs "$before/build-test" | cut -d" " -f1)"; do
   [ -e "$f" ] || { echo "bench-startup: $f is missing; build both trees first" >&2; exit 2; }
 done
 work=$(mktemp -d)
@@ -114,7 +119,7 @@ done
 probe() {  # tree build-dir out
   g++ -std=c++20 -O2 -DNIMBO_VERSION='"bench"' -DNIMBO_FONT_DIR='"/usr/share/fonts/truetype/dejavu"' -I"$1/src" -I"$1/tests" \
     -I"$1/tests/alloc" -isystem /usr/include/stb -o "$3" "$root/bench/probe/alloc_steady.cpp" "$1/tests/alloc/counting.cpp" \
-    "$2/libnimbo_core.a" -lpthread
+    $(libs "$2") -lpthread
   "$3"
 }
 probe "$before" "$before/build-test" "$work/alloc-before" >"$work/alloc-before.json"

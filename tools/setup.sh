@@ -3,7 +3,7 @@
 # Usage: tools/setup.sh [build|test|web]
 set -euo pipefail
 want=${1:-test}
-pkgs=(cmake ninja-build g++ pkgconf libsdl2-dev libstb-dev libglm-dev nlohmann-json3-dev libgles-dev libegl-dev
+pkgs=(cmake ninja-build g++ pkgconf libsdl2-dev libstb-dev libglm-dev libgles-dev libegl-dev
       libgl1-mesa-dri fonts-dejavu-core fonts-manrope fonts-jetbrains-mono dpkg-dev)
 if [ "$want" = test ] || [ "$want" = web ]; then
   pkgs+=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick sox x11-utils desktop-file-utils appstream strace)

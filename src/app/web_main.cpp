@@ -4,21 +4,21 @@
 #include <cstdio>
 #include <random>
 
-#include "audio/AudioFx.h"
-#include "bridge/OrvikBridge.h"
-#include "game/GameManager.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
-#include "platform/portal.h"
-#include "platform/prefs.h"
-#include "platform/random.h"
-#include "platform/scene.h"
-#include "platform/startup_trace.h"
-#include "platform/time.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/portal.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/startup_trace.h"
+#include "engine/time.h"
+#include "game/nimbo_scene.h"
+#include "game/portal/orvik_bridge.h"
+#include "game/rules/game_manager.h"
+#include "game/sound/audio_fx.h"
 #include "platform/web/web_backend.h"
 #include "platform/web/web_portal.h"
-#include "scene/NimboScene.h"
 
 EM_JS(int, nimbo_is_mobile, (), {
   return /Android|iPhone|iPad|iPod|Mobile/i.test(navigator.userAgent) || (navigator.maxTouchPoints > 1 && !window.matchMedia("(pointer: fine)").matches) ? 1 : 0;

@@ -16,20 +16,20 @@
 #include <set>
 #include <string>
 
-#include "bridge/OrvikBridge.h"
-#include "interface/Loc.h"
-#include "interface/UIManager.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/json.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/nimbo_scene.h"
+#include "game/portal/orvik_bridge.h"
+#include "game/screens/loc.h"
+#include "game/screens/ui_manager.h"
 #include "platform/headless/headless.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/json.h"
-#include "platform/physics.h"
-#include "platform/prefs.h"
-#include "platform/random.h"
-#include "platform/render.h"
-#include "platform/scene.h"
-#include "platform/time.h"
-#include "scene/NimboScene.h"
 
 namespace {
 std::set<uint32_t> gSeen;

@@ -3,8 +3,8 @@
 // showed nothing more). Two small passes: on
 // a software rasteriser each pass that reads the one before waits for it, and that wait costs
 // more than the taps, so the glow takes as few passes as it can.
+#include "engine/host.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/host.h"
 
 int GLRenderer::Impl::BloomPass() {
   const bool full = QualitySettings::ShadowsEnabled();  // the desktop level

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
+#include "engine/scene.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/scene.h"
 
 void GLRenderer::Impl::SetupFade(const Camera& cam, float aspect) {
   fade.eye = camPos;

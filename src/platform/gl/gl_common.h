@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the renderer's passes share.
-#include "platform/math.h"
+#include "engine/math.h"
 
 namespace gl {
 

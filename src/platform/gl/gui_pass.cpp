@@ -2,8 +2,8 @@
 // scale, so texts and buttons stay sharp.
 #include <algorithm>
 
+#include "engine/gui.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/gui.h"
 
 void GLRenderer::Impl::GuiPass(int width, int height) {
   const GuiDrawList& dl = Gui::DrawList();

@@ -6,7 +6,7 @@
 // (Texture::BuildMipChain), else it is made here.
 #include <GLES3/gl3.h>
 
-#include "platform/render.h"
+#include "engine/render.h"
 
 namespace gl {
 

@@ -3,9 +3,9 @@
 // drawing buffer when the target is smaller.
 #include <algorithm>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
+#include "engine/host.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/host.h"
 
 void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLevels) {
   const bool upscale = g.scene.width != width || g.scene.height != height;

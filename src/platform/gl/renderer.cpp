@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/host.h"
+#include "engine/scene.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/host.h"
-#include "platform/scene.h"
 
 float GLRenderer::Impl::PickScale(int width, int height) {
   shedAa = shedShadows = false;

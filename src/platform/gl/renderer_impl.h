@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render.h"
 #include "platform/gl/gl_common.h"
 #include "platform/gl/render_scale.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/text_batch.h"
-#include "platform/render.h"
 
 class ParticleEmitter;
 class Node;

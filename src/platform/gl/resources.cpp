@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/gui.h"
+#include "engine/host.h"
 #include "platform/gl/mipmaps.h"
 #include "platform/gl/renderer_impl.h"
 #include "platform/gl/shaders.h"
-#include "platform/gui.h"
-#include "platform/host.h"
 
 namespace {
 

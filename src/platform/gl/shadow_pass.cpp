@@ -2,8 +2,8 @@
 // ahead of the camera. The desktop quality level only.
 #include <cmath>
 
+#include "engine/host.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/host.h"
 
 void GLRenderer::Impl::SetupShadows(const Camera& cam) {
   DirectionalLight* light = DirectionalLight::main();

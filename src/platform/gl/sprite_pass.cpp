@@ -2,7 +2,7 @@
 // one draw per font atlas for all the labels, one per emitter for the particles.
 #include <algorithm>
 
-#include "platform/effects.h"
+#include "engine/effects.h"
 #include "platform/gl/renderer_impl.h"
 
 using gl::SpriteVertex;

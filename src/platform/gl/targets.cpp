@@ -2,8 +2,8 @@
 // before its upscale, and the small glow buffers.
 #include <algorithm>
 
+#include "engine/host.h"
 #include "platform/gl/renderer_impl.h"
-#include "platform/host.h"
 
 bool GLRenderer::Impl::EnsureTarget(Target& t, int width, int height, bool depth, bool linear) {
   width = std::max(width, 1);

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render.h"
 #include "platform/gl/gl_common.h"
-#include "platform/render.h"
 
 struct RenderStats;
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/audio.h"
-#include "platform/host.h"
+#include "engine/audio.h"
+#include "engine/host.h"
 
 AudioCapture::AudioCapture(int rate, int framesPerSecond)
     : rate_(rate > 0 ? rate : 22050), fps_(framesPerSecond > 0 ? framesPerSecond : 60) {

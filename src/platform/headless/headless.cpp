@@ -1,11 +1,11 @@
 #include "platform/headless/headless.h"
 
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/scene.h"
 #include "platform/headless/audio_capture.h"
 #include "platform/headless/input_script.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
-#include "platform/scene.h"
 
 int64_t RunHeadless(Scene& scene, const HeadlessOptions& opt) {
   Screen::SetSize(opt.width, opt.height);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <map>
 
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
 
 namespace {
 const std::map<std::string, Key>& KeyNames() {

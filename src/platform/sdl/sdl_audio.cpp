@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/host.h"
+#include "engine/audio.h"
+#include "engine/host.h"
 
 namespace {
 

@@ -8,19 +8,19 @@
 #include <string>
 #include <thread>
 
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/png.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
+#include "engine/startup_trace.h"
+#include "engine/time.h"
 #include "platform/gl/renderer.h"
 #include "platform/headless/input_script.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
-#include "platform/prefs.h"
-#include "platform/scene.h"
-#include "platform/sdl/png.h"
 #include "platform/sdl/sdl_audio.h"
-#include "platform/startup_trace.h"
 #include "platform/sdl/sdl_gamepad.h"
 #include "platform/sdl/sdl_window_state.h"
-#include "platform/time.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/input.h"
+#include "engine/input.h"
 
 namespace {
 bool LogPads() {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/window_state.h"
+#include "engine/window_state.h"
 
 // The usable areas of the displays there are, the primary one first.
 std::vector<DisplayArea> SdlDisplays();

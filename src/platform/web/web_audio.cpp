@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/audio.h"
+#include "engine/audio.h"
 
 namespace {
 std::vector<float> gBuffer;

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/host.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/scene.h"
+#include "engine/startup_trace.h"
+#include "engine/time.h"
 #include "platform/gl/render_scale.h"
 #include "platform/gl/renderer.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/loop.h"
-#include "platform/scene.h"
-#include "platform/startup_trace.h"
-#include "platform/time.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_gamepad.h"
 

@@ -2,7 +2,7 @@
 
 #include <emscripten/html5.h>
 
-#include "platform/input.h"
+#include "engine/input.h"
 
 namespace {
 // Buttons of the standard layout and what they are here.

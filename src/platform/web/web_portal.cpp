@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/portal.h"
+#include "engine/portal.h"
 
 // The adapter is looked for once, at start-up. A sandboxed frame with an opaque origin cannot
 // see its parent, which throws; that simply means no adapter there.

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/host.h"
-#include "platform/prefs.h"
+#include "engine/host.h"
+#include "engine/prefs.h"
 #include "platform/web/web_backend.h"
 
 // The whole store is one JSON text under one key, so a save is one atomic setItem: a tab

@@ -1,0 +1,20 @@
+#pragma once
+// The one place the game reads input devices: five actions pressed this frame (keyboard first,
+// then the gamepad), two presses of the screens' buttons, and the pointer (primary touch, else
+// left mouse) gone down this frame or held.
+#include "engine/math.h"
+
+struct InputHelper {
+  static bool LeftPressed();
+  static bool RightPressed();
+  static bool JumpPressed();
+  static bool DropPressed();
+  static bool PausePressed();
+  // The main button of the menu, pause and game-over screens: Enter or Space, or the pad's
+  // south button.
+  static bool ConfirmPressed();
+  // Their second button: Escape, or the pad's east button.
+  static bool BackPressed();
+  static bool PointerDown(Vec2& pos);
+  static bool PointerHeld(Vec2& pos);
+};
