@@ -280,3 +280,37 @@ TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
   const RenderStats& mobile = frames(0.2f, 120);
   EXPECT_EQ(mobile.detailShed, 0);
 }
+
+TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheExtrasJoinAfter) {
+  // Large enough that the floor is below full scale.
+  RenderStage st(1280, 720);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(1, true);  // the desktop level: shadows, bloom and the filter
+  st.camera->node()->localPosition = {0, 10, 0};
+  st.camera->node()->localRotation = Euler(90, 0, 0);
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, -0.5f, 0}, {20, 1, 20});
+  Material* glow = st.Flat({0.3f, 0.9f, 1.0f}, false);
+  glow->emission = {0.3f, 1.0f, 1.3f};
+  st.Show(cube, glow, {0, 2, 0}, {1.5f, 1.5f, 1.5f});
+  GLRenderer& r = *st.renderer;
+  const RenderStats whole = st.Render();
+  ASSERT_GT(whole.shadowDrawCalls, 0);
+  ASSERT_EQ(whole.targetWidth, 1280);
+
+  r.leanFirstFrame = true;
+  ASSERT_TRUE(r.Init());
+  const RenderStats lean = st.Render();
+  EXPECT_EQ(lean.targetWidth, std::lround(1280 * RenderScaleController::FloorFor(1280, 720)));
+  EXPECT_EQ(lean.shadowDrawCalls, 0);
+  EXPECT_EQ(lean.postDrawCalls, 1) << "the picture in one pass: no bloom, no upscale of its own";
+  EXPECT_GT(st.Lit(), 1280 * 720 / 2) << "the world is there all the same";
+
+  // The frames after it are drawn at once, each with what is built so far, until all is.
+  RenderStats later = st.Render();
+  for (int i = 0; i < 600 && (later.shadowDrawCalls == 0 || later.postDrawCalls < whole.postDrawCalls); ++i)
+    later = st.Render();
+  EXPECT_EQ(later.targetWidth, 1280);
+  EXPECT_EQ(later.shadowDrawCalls, whole.shadowDrawCalls);
+  EXPECT_EQ(later.postDrawCalls, whole.postDrawCalls);
+}

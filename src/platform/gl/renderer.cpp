@@ -180,8 +180,9 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   glDepthMask(GL_TRUE);
   text.End();
   // GL keeps the first error until it is read, so a look once a second still finds it; in a
-  // browser every read waits for the GPU process to catch up, which a frame cannot spare.
-  if (framesDrawn++ % 60 == 0) {
+  // browser every read waits for the GPU process to catch up, which a frame cannot spare (the
+  // first least of all: it would wait there for every compile and upload of the start).
+  if (++framesDrawn % 60 == 0) {
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) Log::WarnOnce("gl-error", "GL error " + std::to_string(err) + " during a frame");
   }
