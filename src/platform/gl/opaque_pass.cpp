@@ -56,8 +56,6 @@ void GLRenderer::Impl::MeshPassUniforms(const MeshProgram& p) {
   glUniform3f(p.camPos, camPos.x, camPos.y, camPos.z);
   // About 1.5 pixels of a 720-line picture, so the line looks alike at every size.
   glUniform1f(p.edgePx, std::max(1.2f, 1.5f * static_cast<float>(stats.targetHeight) / 720.0f));
-  float texel = g.shadowSize > 0 ? 1.0f / static_cast<float>(g.shadowSize) : 0.0f;
-  glUniform2f(p.shadowTexel, texel, texel);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowsOn ? g.shadowTex : 0);
   glActiveTexture(GL_TEXTURE0);

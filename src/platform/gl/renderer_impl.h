@@ -53,7 +53,7 @@ struct GLRenderer::Impl {
   struct MeshProgram {
     GLuint id = 0;
     GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, edgePx, lightDir, lightColor, ambient,
-        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
+        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque;
   };
   struct SpriteProgram {
     GLuint id = 0;

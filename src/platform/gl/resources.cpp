@@ -140,7 +140,6 @@ void MeshUniforms(GLRenderer::Impl::MeshProgram& m) {
   m.fogOn = glGetUniformLocation(p, "uFogOn");
   m.shadowOn = glGetUniformLocation(p, "uShadowOn");
   m.opaque = glGetUniformLocation(p, "uOpaque");
-  m.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
   glUseProgram(p);
   glUniform1i(m.tex, 0);
   glUniform1i(m.shadowMap, 1);

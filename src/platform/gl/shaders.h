@@ -72,18 +72,15 @@ uniform float uUnlit;
 uniform float uFogOn;
 uniform float uShadowOn;
 uniform float uOpaque;
-uniform vec2 uShadowTexel;
 out vec4 oColor;
 
+// One comparison tap: the map's own filter compares the four texels around it and blends the
+// answers, which is the soft edge a 1024 map over the street needs (more taps cost a software
+// rasteriser a third of the lit world's time and showed no softer).
 float Shadow(vec4 s) {
   vec3 p = s.xyz / s.w;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float z = p.z - 0.0015;
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, z));
-  return sum * 0.25;
+  return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 
 // A 4x4 ordered dither, for the screen-door fade.
