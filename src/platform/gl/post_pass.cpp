@@ -14,11 +14,14 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   // Nor below the floor of the render scale, when frames are still slow there.
   const bool aa = owner->antialias && !shedAa && !leanInUse && QualitySettings::ShadowsEnabled() &&
                   Program(kCompositeAaProg, waitForPrograms) && (!upscale || Program(kCopyProg, waitForPrograms));
-  // The filter's many taps are paid for the target's pixels only: below full scale it runs at
-  // the target's size and a one-tap upscale fills the drawing buffer. Without it the picture's
-  // few taps cost less than a second pass would, so the pass itself scales up, straight into
-  // the drawing buffer.
-  const bool twoPasses = aa && upscale;
+  // Below full scale, the picture's pass runs at the target's size and a one-tap upscale fills
+  // the drawing buffer, so its taps are paid for the target's pixels only. Without the filter
+  // the pass costs a software rasteriser two or three upscales' worth a pixel, so once the
+  // target has more than about half the buffer's pixels (a scale of 0.75 and up) the pass
+  // itself scales up, straight into the drawing buffer, and the second pass goes.
+  const float area = static_cast<float>(g.scene.width) * static_cast<float>(g.scene.height) /
+                     (static_cast<float>(std::max(width, 1)) * static_cast<float>(std::max(height, 1)));
+  const bool twoPasses = upscale && (aa || area < 0.55f) && !leanInUse && Program(kCopyProg, waitForPrograms);
   if (twoPasses) {
     if (!EnsureTarget(g.resolved, g.scene.width, g.scene.height, false, true)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, g.resolved.fbo);
@@ -38,7 +41,7 @@ void GLRenderer::Impl::PostPass(GLuint out, int width, int height, int bloomLeve
   glBindTexture(GL_TEXTURE_2D, g.scene.color);
   // Without the filter (whose taps fall between texels) and at the target's own size, each
   // pixel reads its texel as it is: a filtered tap costs a software rasteriser dearly.
-  if (!aa && !upscale) glBindSampler(0, g.nearestSampler);
+  if (!aa && (!upscale || twoPasses)) glBindSampler(0, g.nearestSampler);
   glUniform2f(c.texel, 1.0f / static_cast<float>(g.scene.width), 1.0f / static_cast<float>(g.scene.height));
   glUniform1f(c.bloomGain, owner->bloomStrength * 0.8f);
   glUniform1f(c.exposure, 1.0f);

@@ -378,8 +378,8 @@ void main() {
   // With the filter the pass runs at the scene target's own size, so its pixel is read as it is.
   vec3 e = Fxaa(vUV, texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb);
 #else
-  // Without, at the drawing buffer's: the target comes filtered when it is smaller, and with
-  // a nearest sampler when it is not.
+  // Without, at the target's size (through a nearest sampler, so each pixel reads its texel
+  // as it is) or at the drawing buffer's, filtered.
   vec3 e = texture(uScene, vUV).rgb;
 #endif
   vec3 c = Decode(e);
