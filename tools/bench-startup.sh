@@ -171,6 +171,9 @@ for r in (1, 2):
     a, b = load[("before", r)].get("shownMedianMs", float("nan")), load[("new", r)].get("shownMedianMs", float("nan"))
     rows.append((f"cold load to the first menu frame shown, headless Chromium, median of {load[('new', r)]['runs']}, ratio {r}",
                  f"{a:.0f} ms", f"{b:.0f} ms", ratio(a, b)))
+    a, b = load[("before", r)].get("shown2MedianMs", float("nan")), load[("new", r)].get("shown2MedianMs", float("nan"))
+    rows.append((f"the same, to the second animation frame after it (the first surely drawn), ratio {r}",
+                 f"{a:.0f} ms", f"{b:.0f} ms", ratio(a, b)))
 for r in (1, 2):
     a, b = load[("before", r)]["medianMs"], load[("new", r)]["medianMs"]
     rows.append((f"cold load to the ready line, headless Chromium, median of {load[('new', r)]['runs']}, ratio {r}",
