@@ -314,3 +314,28 @@ TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheExtrasJoinAfter) {
   EXPECT_EQ(later.shadowDrawCalls, whole.shadowDrawCalls);
   EXPECT_EQ(later.postDrawCalls, whole.postDrawCalls);
 }
+
+TEST(RenderScale, ABackendsOwnFloorHoldsTheScaleAndTheDetailUntilItLetsGo) {
+  RenderStage st(1280, 720);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(1, true);
+  GLRenderer& r = *st.renderer;
+  const auto slow = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (i % 20 == 0) st.Render();  // the floors are taken up by the frames drawn
+      r.NoteFrameTime(0.1f);
+    }
+  };
+  // The browser holds the world at 0.6 while its buffer's density still has pixels to give.
+  r.scaleFloor = 0.6f;
+  r.mayDropDetail = false;
+  slow(400);
+  EXPECT_FLOAT_EQ(r.renderScale(), 0.6f);
+  EXPECT_EQ(r.detailShed(), 0);
+  // The density at its floor, the world goes on down, and then its extras.
+  r.scaleFloor = 0.0f;
+  r.mayDropDetail = true;
+  slow(600);
+  EXPECT_FLOAT_EQ(r.renderScale(), RenderScaleController::FloorFor(1280, 720));
+  EXPECT_EQ(r.detailShed(), 2);
+}

@@ -22,7 +22,7 @@ float GLRenderer::Impl::PickScale(int width, int height) {
   const bool shadows = pc && owner->shadowMapSize > 0;
   scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
   scaler.detailHeld = !owner->mayDropDetail;
-  scaler.SetFloor(RenderScaleController::FloorFor(width, height));
+  scaler.SetFloor(std::max(RenderScaleController::FloorFor(width, height), std::min(owner->scaleFloor, 1.0f)));
   const int shed = scaler.shed();
   shedAa = aa && shed >= 1;
   shedShadows = shadows && shed >= (aa ? 2 : 1);

@@ -78,6 +78,10 @@ class GLRenderer {
   // browser's drawing-buffer density: the world's pixels are the same at the floor) clears
   // this while it still has that to give; what is already dropped still comes back.
   bool mayDropDetail = true;
+  // A floor of the backend's own above the buffer's (0: none): the scale goes no lower while
+  // that backend still has a cheaper thing to give (the browser's drawing-buffer density, which
+  // costs the GUI's sharpness before the world's).
+  float scaleFloor = 0.0f;
   // The context is gone (a lost WebGL context): forgets every GL name without a GL call and
   // marks every mesh, texture, font atlas, target and shader for rebuilding. The next Init()
   // in a new context and Render() build them again from the CPU-side data.

@@ -27,12 +27,14 @@ bool gContextLost = false;
 double gLast = 0;
 // Under the renderer's idea of a stall (a quarter of a second).
 constexpr double kSlowestFrame = 0.2;
+// The world's render scale that waits for the drawing buffer's density to give way first.
+constexpr float kWorldBeforeDensity = 0.6f;
 int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
 double gDpr = 1;  // drawing-buffer pixels per CSS pixel
 // The drawing buffer's density itself follows the frame time once the world's render scale is
-// at its floor: on a GPU too weak for even one full-density pass a frame (a software rasteriser
-// at ratio 2 or 3), the buffer steps down toward one pixel per CSS pixel, so the game stays
-// smooth rather than sharp and slow. A GPU that keeps up never gets there, and the GUI stays at
+// down to kWorldBeforeDensity: on a GPU too weak for a full-density picture (a software
+// rasteriser at ratio 2 or 3), the buffer steps down toward one pixel per CSS pixel, so the
+// game stays smooth rather than sharp and slow. A GPU that keeps up never gets there, and the GUI stays at
 // the device's full density. "density=device" in the page's address keeps that density whatever
 // it costs.
 bool gAdaptiveDensity = true;
@@ -217,13 +219,18 @@ void Frame() {
   if (gLast > 0) {
     const float sample = static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame);
     gRenderer->NoteFrameTime(sample);
-    // The buffer's density is the last resort but one: it hears of frame times only while the
-    // world is already drawn as small as it may be, and the world's extras go only once the
-    // density is down to its floor (there the world has as many pixels at any density, so a
-    // denser buffer buys only a sharper GUI, which is worth less than the shadows).
-    if (gAdaptiveDensity && gRenderer->renderScale() <= RenderScaleController::FloorFor(gWidth, gHeight) + 1e-3f)
-      gDensity.NoteFrameTime(sample);
-    gRenderer->mayDropDetail = !gAdaptiveDensity || gDensity.scale() <= gDensity.floor() + 1e-4f;
+    // The buffer's density gives way in the middle of the ladder: the world's scale steps down
+    // to kWorldBeforeDensity and waits there while the density steps down, and goes further
+    // (to its own floor, then its extras) only once the density is at its floor. A dense
+    // screen keeps a world sharp enough to read and a GUI a little less sharp, rather than a
+    // blurred world under a needle-sharp GUI. The density hears of frame times only while the
+    // world's scale stands at that step (or always, when the address fixes the world's scale).
+    const bool densityCanGive = gAdaptiveDensity && gDensity.scale() > gDensity.floor() + 1e-4f;
+    const float step = std::fmax(RenderScaleController::FloorFor(gWidth, gHeight), kWorldBeforeDensity);
+    const bool worldAtStep = gRenderer->renderScaleOverride > 0.0f || std::fabs(gRenderer->renderScale() - step) <= 0.02f;
+    if (gAdaptiveDensity && worldAtStep) gDensity.NoteFrameTime(sample);
+    gRenderer->scaleFloor = densityCanGive ? step : 0.0f;
+    gRenderer->mayDropDetail = !densityCanGive;
   }
   gLast = now;
   gFrameTimes[gFrameCount++ % 256] = now;
