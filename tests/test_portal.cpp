@@ -3,7 +3,10 @@
 
 #include <set>
 #include <sstream>
+#include <tuple>
 
+#include "game/save/save_data.h"
+#include "engine/page_text.h"
 #include "world.h"
 
 namespace {
@@ -250,5 +253,80 @@ TEST(Online, NoHostStaysOffline) {
   w.Step(60);
   w.gm().Revive();
   EXPECT_EQ(w.gm().State, GameState::Playing);
+}
+}  // namespace
+
+namespace {
+// The host's answer to the load and the copy this side keeps, against what the game plays on
+// with, what it says, and what its next save leaves on both sides.
+struct LoadCase {
+  const char* name;
+  std::string host;  // the answer's bytes, a NUL among them where the case says
+  bool refused;      // the page would not hand it over (too long)
+  const char* local;
+  int best;          // the record played on with
+  const char* said;  // a piece of the one warning, or "" for none
+};
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+class HostLoad : public ::testing::TestWithParam<LoadCase> {};
+
+constexpr const char* kLocal = R"({"best":5000,"totalBatteries":0,"runs":40,"bestCombo":0,"tutorialDone":true,"muted":false})";
+
+TEST_P(HostLoad, DamagedHostTextGivesWayToTheLocalCopy) {
+  const auto& c = GetParam();
+  OnlineWorld o(c.local);
+  Log::ForgetWarnings();
+  o.w.Step();
+  o.bridge().OnSdkReady("en");
+  PageText name = TakePageText("OnDataLoaded", 12);
+  PageText text = c.refused ? TakePageText(nullptr, 10'000'000) : TakePageText(c.host.data(), c.host.size());
+  ASSERT_TRUE(o.bridge().CallFromPage(name, text));
+  o.w.Step();
+  ASSERT_EQ(o.w.gm().State, GameState::Menu);
+  EXPECT_EQ(o.w.gm().Data.best, c.best);
+  if (*c.said) {
+    ASSERT_EQ(Log::Warnings().size(), 1u);
+    EXPECT_NE(Log::Warnings()[0].find(c.said), std::string::npos) << Log::Warnings()[0];
+  } else {
+    EXPECT_TRUE(Log::Warnings().empty());
+  }
+  // The next save carries the record played on with, one run more, to the host and to the
+  // local copy (a fresh record skips its tutorial here, which would forgive the crash).
+  o.w.gm().Data.tutorialDone = true;
+  const int runs = o.w.gm().Data.runs;
+  o.ToGameOver();
+  ASSERT_FALSE(o.host->saved.empty());
+  auto sent = SaveData::FromJson(o.host->saved.back());
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->best, std::max(c.best, o.w.gm().Score()));
+  EXPECT_EQ(sent->runs, runs + 1);
+  EXPECT_EQ(runs, c.best == 5000 ? 40 : 0);
+  EXPECT_EQ(o.w.Stored(), o.host->saved.back());
+}
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostLoad,
+    ::testing::Values(
+        LoadCase{"DamagedOverLocal", "{\"best\":", false, kLocal, 5000, "from the host does not read as a record; playing on from the copy"},
+        LoadCase{"DamagedNoLocal", "{\"best\":", false, "", 0, "starting from a fresh record"},
+        LoadCase{"RefusedOverLocal", "", true, kLocal, 5000, "was refused (10000000 bytes or more, over the 4 MiB"},
+        LoadCase{"RefusedNoLocal", "", true, "", 0, "and there is no copy here; starting from a fresh record"},
+        // Cut at its NUL this would read as best 9: whole, it is no record.
+        LoadCase{"NulInside", "{\"best\":9}\0{}"s, false, kLocal, 5000, "does not read as a record"},
+        LoadCase{"WholeHostWins", R"({"best":7,"tutorialDone":true})", false, kLocal, 7, ""},
+        LoadCase{"EmptyHostReadsLocal", "", false, kLocal, 5000, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Online, LanguageTextsArriveWhole) {
+  // The system says Russian: a refused language gives way to it.
+  for (auto [bytes, refused, ru] : {std::tuple{"ru"s, false, true}, {"ru\0en"s, false, false}, {""s, true, true}}) {
+    OnlineWorld o;
+    Host::SetLanguage("ru");
+    o.w.Step();
+    ASSERT_TRUE(o.bridge().CallFromPage(TakePageText("OnSdkReady", 10),
+                                        refused ? TakePageText(nullptr, 5u << 20) : TakePageText(bytes.data(), bytes.size())));
+    EXPECT_EQ(Loc::IsRu(), ru) << bytes;
+  }
 }
 }  // namespace

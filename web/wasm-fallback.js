@@ -3,7 +3,8 @@
 // CORS headers, so fetching nimbo.wasm fails. A script may still load there, so the package
 // carries nimbo.wasm.js, the same bytes as base64 text, fetched only when the wasm fetch fails.
 // A page that began compiling the wasm itself (Module.nimboWasm, a promise of the module) has
-// that used first.
+// that used first. Where the page's origin is opaque the fetch could only fail, with errors in
+// the console, so the script copy is loaded straight away.
 if (!Module['instantiateWasm']) {
   Module['instantiateWasm'] = function (imports, receive) {
     var url = wasmBinaryFile;
@@ -39,7 +40,7 @@ if (!Module['instantiateWasm']) {
     // The page may have started the download and the compile before this script ran.
     var early = Module['nimboWasm'];
     Module['nimboWasm'] = undefined;
-    (early ? early.then(function (module) {
+    (self['origin'] === 'null' ? fromScript() : early ? early.then(function (module) {
       return WebAssembly.instantiate(module, imports).then(function (instance) {
         return { 'instance': instance, 'module': module };
       });

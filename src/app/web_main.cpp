@@ -7,6 +7,7 @@
 #include "engine/host.h"
 #include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/page_text.h"
 #include "engine/portal.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -24,13 +25,10 @@ EM_JS(int, nimbo_is_mobile, (), {
   return /Android|iPhone|iPad|iPod|Mobile/i.test(navigator.userAgent) || (navigator.maxTouchPoints > 1 && !window.matchMedia("(pointer: fine)").matches) ? 1 : 0;
 });
 
-EM_JS(char*, nimbo_language, (), {
-  var l = (navigator.language || "en");
-  var n = lengthBytesUTF8(l) + 1;
-  var p = _malloc(n);
-  stringToUTF8(l, p, n);
-  return p;
-});
+EM_JS(char*, nimbo_language, (size_t* size), { return nimboTextIn(navigator.language || "en", size); });
+
+// The page copies its texts into the heap only up to the game's limit.
+EM_JS(void, nimbo_set_text_limit, (double bytes), { nimboTextLimit = bytes; });
 
 int main() {
   // The page's clock at main, then the marks on the way to the first frame; printed when the
@@ -38,11 +36,13 @@ int main() {
   StartupTrace::Begin();
   StartupTrace::report = EM_ASM_INT({ return (typeof window !== "undefined" && window["nimboTrace"]) ? 1 : 0; }) != 0;
   if (StartupTrace::report) std::printf("{\"mainAtMs\":%.1f}\n", emscripten_get_now());
+  nimbo_set_text_limit(static_cast<double>(kPageTextMaxBytes));
   Host::SetMobile(nimbo_is_mobile() != 0);
-  char* lang = nimbo_language();
-  std::string code(lang);
+  size_t size = 0;
+  char* lang = nimbo_language(&size);
+  PageText code = TakePageText(lang, size);
   free(lang);
-  Host::SetLanguage(code.substr(0, code.find_first_of("-_")));
+  Host::SetLanguage(code.refused ? "en" : code.text.substr(0, code.text.find_first_of("-_")));
   Random::Seed(std::random_device{}());
   Prefs::SetBackend(MakeLocalStoragePrefs());
   InputSystem::SetDevices(true, Host::IsMobilePlatform(), true);
@@ -74,10 +74,10 @@ int main() {
   return 0;
 }
 
-// The host page addresses the bridge's callbacks by name, as the portal does.
-extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_bridge(const char* name, const char* arg) {
-  auto& h = FrameLoop::hooks();
-  return h.bridge && h.bridge(name ? name : "", arg ? arg : "") ? 1 : 0;
+// The host page addresses the bridge's callbacks by name, as the portal does; both texts come
+// as bytes with their length (page-texts.js).
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_bridge(const char* name, size_t nameSize, const char* arg, size_t argSize) {
+  return OrvikBridge::I && OrvikBridge::I->CallFromPage(TakePageText(name, nameSize), TakePageText(arg, argSize)) ? 1 : 0;
 }
 
 // For the page's tests: the game state as its number, -1 before the game exists.
@@ -86,4 +86,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_state() {
 }
 
 // For the page's tests: what an interface button does, by name ("play", "again", ...).
-extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_action(const char* name) { return NimboAction(name ? name : "") ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_action(const char* name, size_t size) {
+  PageText action = TakePageText(name, size);
+  return !action.refused && NimboAction(action.text) ? 1 : 0;
+}

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, serve } from './support.mjs';
+import { launch, serve, storedSave } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.NIMBO_WEB_DIR || path.resolve(here, '../../build-web');
@@ -68,15 +68,13 @@ test('loads, plays, pauses, ends a run and keeps the save', async () => {
 
   // The run ends (a crash, or the energy runs out), and the record is stored.
   await waitFor(page, () => window.nimboState() >= 4, null, 60000);
-  const stored = await page.evaluate(() => localStorage.getItem('nimbo:prefs'));
-  assert.ok(stored, 'nothing in localStorage');
-  const save = JSON.parse(JSON.parse(stored).orvane_save);
-  assert.equal(save.runs, 1);
+  const save = await page.evaluate(storedSave);
+  assert.equal(save.runs, 1, 'no record in localStorage');
   assert.ok(lines.some(l => l.startsWith('{"run":1,')), lines.join('\n'));
 
   await page.reload();
   await waitFor(page, () => window.nimboState && window.Module?.calledRun && window.nimboState() === 1);
-  const again = JSON.parse(JSON.parse(await page.evaluate(() => localStorage.getItem('nimbo:prefs'))).orvane_save);
+  const again = await page.evaluate(storedSave);
   assert.equal(again.runs, 1);
   assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
   await context.close();

@@ -27,6 +27,7 @@ before(async () => {
   execFileSync('python3', ['-m', 'zipfile', '-e', zip, dir]);
   for (const [name, sandbox] of [['open', 'allow-scripts allow-same-origin'], ['opaque', 'allow-scripts']]) {
     writeFileSync(path.join(root, `frame-${name}.html`), `<!doctype html><meta charset="utf-8">
+<link rel="icon" href="data:,">
 <style>html,body{margin:0;height:100%;background:#000}iframe{border:0;width:100%;height:100%}</style>
 <iframe id="game" sandbox="${sandbox}" allow="autoplay" src="${sub}/index.html"></iframe>`);
   }
@@ -55,10 +56,14 @@ for (const [name, blurb] of [['open', 'allow-scripts allow-same-origin, storage 
     t.after(() => context.close());
     if (name === 'open') await context.addInitScript(blockFrameStorage);
     const page = await context.newPage();
-    const lines = [], requests = [];
-    page.on('console', m => lines.push(m.text()));
+    const lines = [], requests = [], errors = [];
+    page.on('console', m => {
+      lines.push(m.text());
+      if (m.type() === 'error') errors.push(m.text());
+    });
     page.on('pageerror', e => lines.push('pageerror: ' + e.message));
     page.on('request', r => requests.push(r.url()));
+    page.on('requestfailed', r => errors.push(`failed: ${r.url()} (${r.failure()?.errorText})`));
     await page.goto(`${server.origin}/frame-${name}.html`);
     const frame = () => page.frames().find(f => f.url().includes('index.html'));
     await waitFor(page, () => true);
@@ -85,9 +90,12 @@ for (const [name, blurb] of [['open', 'allow-scripts allow-same-origin, storage 
     const own = requests.filter(u => !u.startsWith('data:') && !u.startsWith('blob:'));
     const away = own.filter(u => new URL(u).origin !== server.origin);
     assert.deepEqual(away, [], 'requests off the package origin');
+    assert.deepEqual(errors, [], lines.join('\n'));
     const files = own.map(u => new URL(u).pathname);
-    assert.ok(files.includes(`/${sub}/nimbo.wasm`));
-    // The script copy of the wasm is fetched only where the wasm fetch is refused.
+    // Where the origin is opaque every fetch would be refused: the script copy of the wasm is
+    // loaded instead, with no request that fails first, and nothing in the console a portal's
+    // reviewer would take for an error.
+    assert.equal(files.includes(`/${sub}/nimbo.wasm`), name === 'open');
     assert.equal(files.includes(`/${sub}/nimbo.wasm.js`), name === 'opaque');
     assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
   });

@@ -201,7 +201,7 @@ test('phone: a hidden page pauses, and the save survives a reload (with fullscre
   // The sound toggle, top right inside the safe area, writes the save.
   const s = PORTRAIT.width / 540;
   await h.tap(cdp, { x: PORTRAIT.width - PORTRAIT.insets.right - 66 * s, y: PORTRAIT.insets.top + 64 * s });
-  await h.until(cdp, 'JSON.parse(JSON.parse(localStorage.getItem("nimbo:prefs") || "{}").orvane_save || "{}").muted === true', 3000);
+  await h.until(cdp, `(${h.storedSave})().muted === true`, 3000);
   await h.tap(cdp, h.startButton(PORTRAIT.width, PORTRAIT.height));
   await h.until(cdp, 'nimboState() === 2', 5000);
   await h.peek(cdp, `(() => {
@@ -213,11 +213,11 @@ test('phone: a hidden page pauses, and the save survives a reload (with fullscre
 
   await page.reload();
   await h.until(cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1');
-  const save = JSON.parse(JSON.parse(await h.peek(cdp, 'localStorage.getItem("nimbo:prefs")')).orvane_save);
+  const save = await h.peek(cdp, `(${h.storedSave})()`);
   assert.equal(save.muted, true);
   // The game read it back: the next toggle unmutes and stores that.
   await h.tap(cdp, { x: PORTRAIT.width - PORTRAIT.insets.right - 66 * s, y: PORTRAIT.insets.top + 64 * s });
-  await h.until(cdp, 'JSON.parse(JSON.parse(localStorage.getItem("nimbo:prefs")).orvane_save).muted === false', 3000);
+  await h.until(cdp, `(${h.storedSave})().muted === false`, 3000);
   assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
   await context.close();
 });
@@ -237,7 +237,7 @@ test('phone: turned to landscape, the screen is laid out again at once', async (
   // The sound toggle keeps clear of the side inset now on the right.
   const s = LANDSCAPE.height / 640;
   await h.tap(cdp, { x: LANDSCAPE.width - LANDSCAPE.insets.right - 66 * s, y: LANDSCAPE.insets.top + 64 * s });
-  await h.until(cdp, 'JSON.parse(JSON.parse(localStorage.getItem("nimbo:prefs") || "{}").orvane_save || "{}").muted === true', 3000);
+  await h.until(cdp, `(${h.storedSave})().muted === true`, 3000);
   // The button works where it is drawn now.
   await h.tap(cdp, landscapeButton);
   await h.until(cdp, 'nimboState() === 2', 5000);

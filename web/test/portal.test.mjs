@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch, audioTap, loudness, waitFor, State } from './support.mjs';
+import { serve, launch, audioTap, loudness, waitFor, State, storedSave } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.NIMBO_WEB_DIR || path.resolve(here, '../../build-web');
@@ -291,5 +291,5 @@ test('an adapter with only some methods, one of which throws: the game answers t
   // The save went to the adapter and, as a local copy, to the page's storage.
   const text = asked[3].slice(5);
   assert.equal(JSON.parse(text).runs, 1);
-  assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('nimbo:prefs')).orvane_save), text);
+  assert.deepEqual(await page.evaluate(storedSave), JSON.parse(text));
 });

@@ -212,3 +212,23 @@ export function decodePng(buf) {
   }
   return { width, height, data: out };
 }
+
+// The save record the game keeps in localStorage, as an object ({} when there is none). The
+// store sits under two keys written in turn, each holding the number of its write, a newline
+// and the store; the newer one that reads counts (a key from before there were two holds the
+// bare store, the oldest write). Runs in the page: page.evaluate(storedSave), or through the
+// protocol as `(${storedSave})()`.
+export function storedSave() {
+  let best = null;
+  for (const key of ['nimbo:prefs', 'nimbo:prefs:2']) {
+    const v = localStorage.getItem(key);
+    if (v === null) continue;
+    const m = /^(\d+)\n/.exec(v);
+    try {
+      const store = JSON.parse(m ? v.slice(m[0].length) : v);
+      const turn = m ? Number(m[1]) : 0;
+      if (!best || turn > best.turn) best = { turn, store };
+    } catch { /* a damaged key */ }
+  }
+  try { return best && best.store.orvane_save ? JSON.parse(best.store.orvane_save) : {}; } catch { return {}; }
+}

@@ -3,6 +3,7 @@
 #include "engine/host.h"
 #include "engine/prefs.h"
 #include "engine/time.h"
+#include "game/save/save_data.h"
 
 namespace {
 // How long an unanswered advertisement is waited for when no host says otherwise.
@@ -42,10 +43,13 @@ bool OrvikBridge::ToHost(PortalRequest request, const std::string& text) {
 void OrvikBridge::Init(std::function<void(std::string)> ready) {
   onReady = std::move(ready);
   if (ToHost(PortalRequest::Init) || !offline) return;
-  std::string sys = Host::SystemLanguage();
+  OnSdkReady(SystemLanguageAnswer());
+}
+
+std::string OrvikBridge::SystemLanguageAnswer() {
   std::string lower;
-  for (char c : sys) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  OnSdkReady(lower.rfind("ru", 0) == 0 ? "ru" : "en");
+  for (char c : Host::SystemLanguage()) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return lower.rfind("ru", 0) == 0 ? "ru" : "en";
 }
 
 void OrvikBridge::GameReady() {
@@ -129,10 +133,33 @@ void OrvikBridge::OnSdkReady(const std::string& lang) {
 }
 
 void OrvikBridge::OnDataLoaded(const std::string& json) {
+  if (!json.empty() && !SaveData::FromJson(json)) {
+    LoadedDamaged(&json, "does not read as a record");
+    return;
+  }
   std::string text = json.empty() ? Prefs::GetString(PrefsKey, "") : json;
   auto cb = std::move(onLoaded);
   onLoaded = nullptr;
   if (cb) cb(text);
+}
+
+// The host's copy is damaged, but the copy kept here (the one every save writes beside the
+// host's) may read: a player never loses a record to the host's storage alone. Without one the
+// game starts fresh, as it would from a damaged text.
+void OrvikBridge::LoadedDamaged(const std::string* text, const std::string& why) {
+  auto cb = std::move(onLoaded);
+  onLoaded = nullptr;
+  if (!cb) return;
+  std::string local = Prefs::GetString(PrefsKey, "");
+  if (SaveData::FromJson(local)) {
+    Log::WarnOnce("host-save", "the saved record from the host " + why + "; playing on from the copy kept here");
+    cb(local);
+  } else if (text) {
+    cb(*text);  // the game says it starts fresh
+  } else {
+    Log::WarnOnce("host-save", "the saved record from the host " + why + " and there is no copy here; starting from a fresh record");
+    cb("");
+  }
 }
 
 void OrvikBridge::OnSdkPause(const std::string&) { SetFlag(sdkPaused, true); }
@@ -176,4 +203,24 @@ bool OrvikBridge::Call(const std::string& callback, const std::string& arg) {
   else if (callback == "OnRewardedClosed") OnRewardedClosed(arg);
   else return false;
   return true;
+}
+
+bool OrvikBridge::CallDamaged(const std::string& callback, const std::string& why) {
+  if (callback == "OnDataLoaded") {
+    LoadedDamaged(nullptr, why);
+  } else if (callback == "OnSdkReady") {
+    std::string lang = SystemLanguageAnswer();
+    if (onReady) Log::WarnOnce("host-language", "the language from the host " + why + "; using the system's, \"" + lang + "\"");
+    OnSdkReady(lang);
+  } else {
+    // No state a callback looks for ("hidden", "blur", "1") is the empty text.
+    return Call(callback, "");
+  }
+  return true;
+}
+
+bool OrvikBridge::CallFromPage(const PageText& callback, const PageText& arg) {
+  if (callback.refused) return false;
+  if (arg.refused) return CallDamaged(callback.text, "was refused (" + PageTextRefusal(arg) + ")");
+  return Call(callback.text, arg.text);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/event.h"
+#include "engine/page_text.h"
 #include "engine/portal.h"
 #include "engine/scene.h"
 
@@ -45,6 +46,13 @@ class OrvikBridge : public Component {
   void OnRewardedClosed(const std::string& rewarded);
   // Dispatches a host callback by its name; false when no callback has that name.
   bool Call(const std::string& callback, const std::string& arg);
+  // A host callback whose text came damaged (`why` says how): a save text gives way to the copy
+  // kept here, a language to the system's, and any other callback sees none of the states it
+  // looks for. Said once. False when no callback has that name.
+  bool CallDamaged(const std::string& callback, const std::string& why);
+  // The page's way in: the name and the text as the page handed them over. A refused text is
+  // a damaged one; a refused name is no callback.
+  bool CallFromPage(const PageText& callback, const PageText& arg);
 
   // The operating system paused or resumed the application.
   void OnApplicationPause(bool paused) override;
@@ -60,6 +68,10 @@ class OrvikBridge : public Component {
 
  private:
   static void SetFlag(bool& flag, bool value);
+  // "ru" when the system language is Russian, else "en".
+  static std::string SystemLanguageAnswer();
+  // A save text from the host that does not read, or none at all when it was refused.
+  void LoadedDamaged(const std::string* text, const std::string& why);
   // True when the page's host took the request; its answer then comes later.
   static bool ToHost(PortalRequest request, const std::string& text = {});
   void StartAdWait();

@@ -9,7 +9,7 @@
 class Scene;
 class PrefsBackend;
 
-// localStorage under one key per preference, prefixed "nimbo:".
+// The store in localStorage: two keys written in turn (platform/page_prefs.h).
 std::unique_ptr<PrefsBackend> MakeLocalStoragePrefs();
 
 // Makes the canvas's WebGL2 context and hands the renderer's shaders to the browser, which

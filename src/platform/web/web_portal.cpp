@@ -22,10 +22,9 @@ EM_JS(int, nimbo_portal_find, (), {
   }
   if (!host || typeof host !== "object") return 0;
   Module.nimboHost = host;
-  // The answers come back by name, as the portal's callbacks on the bridge.
-  var answer = function(name, arg) {
-    return ccall("nimbo_bridge", "number", [ "string", "string" ], [ String(name), arg == null ? "" : String(arg) ]);
-  };
+  // The answers come back by name, as the portal's callbacks on the bridge, their texts
+  // through the heap (page-texts.js).
+  var answer = function(name, arg) { return Module["nimboBridge"](String(name), arg == null ? "" : String(arg)); };
   if (typeof host["connect"] === "function") {
     try {
       host["connect"](answer);
@@ -43,13 +42,13 @@ EM_JS(double, nimbo_portal_number, (const char* key, double fallback), {
 });
 
 // 1 when the adapter took the request, 0 when it has no such method or the method threw.
-EM_JS(int, nimbo_portal_send, (const char* method, const char* text, int withText), {
+EM_JS(int, nimbo_portal_send, (const char* method, const char* text, size_t size, int withText), {
   var host = Module.nimboHost;
   var name = UTF8ToString(method);
   var f = host && host[name];
   if (typeof f !== "function") return 0;
   try {
-    if (withText) f.call(host, UTF8ToString(text));
+    if (withText) f.call(host, nimboTextOut(text, size));
     else f.call(host);
     return 1;
   } catch (e) {
@@ -62,7 +61,7 @@ namespace {
 class PagePortal : public PortalHost {
  public:
   bool Send(PortalRequest r, const std::string& text) override {
-    return nimbo_portal_send(Method(r), text.c_str(), r == PortalRequest::Save ? 1 : 0) != 0;
+    return nimbo_portal_send(Method(r), text.data(), text.size(), r == PortalRequest::Save ? 1 : 0) != 0;
   }
 
  private:

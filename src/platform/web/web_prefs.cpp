@@ -2,28 +2,26 @@
 
 #include <cstdlib>
 
-#include "engine/host.h"
-#include "engine/prefs.h"
+#include "engine/page_prefs.h"
 #include "platform/web/web_backend.h"
 
-// The whole store is one JSON text under one key, so a save is one atomic setItem: a tab
-// closed in the middle of a write keeps either the old store or the new one.
-EM_JS(char*, nimbo_ls_get, (), {
+// localStorage, one setItem a write, so a tab closed in the middle of one keeps either the old
+// text or the new. Where it throws (an opaque origin, blocked storage) there is nothing to read
+// and nothing is kept.
+EM_JS(int, nimbo_ls_get, (const char* key, char** bytes, size_t* size), {
   try {
-    var v = window.localStorage.getItem("nimbo:prefs");
+    var v = window.localStorage.getItem(UTF8ToString(key));
     if (v === null) return 0;
-    var n = lengthBytesUTF8(v) + 1;
-    var p = _malloc(n);
-    stringToUTF8(v, p, n);
-    return p;
+    HEAPU32[bytes >> 2] = nimboTextIn(v, size);
+    return 1;
   } catch (e) {
     return 0;
   }
 });
 
-EM_JS(int, nimbo_ls_set, (const char* text), {
+EM_JS(int, nimbo_ls_set, (const char* key, const char* text, size_t size), {
   try {
-    window.localStorage.setItem("nimbo:prefs", UTF8ToString(text));
+    window.localStorage.setItem(UTF8ToString(key), nimboTextOut(text, size));
     return 1;
   } catch (e) {
     return 0;
@@ -31,20 +29,18 @@ EM_JS(int, nimbo_ls_set, (const char* text), {
 });
 
 namespace {
-class LocalStoragePrefs : public PrefsBackend {
+class LocalStorage : public PageStorage {
  public:
-  std::map<std::string, std::string> Load() override {
-    std::map<std::string, std::string> m;
-    char* raw = nimbo_ls_get();
-    if (!raw) return m;
-    std::string text(raw);
-    std::free(raw);
-    // Loss is never silent: a store that does not read is said once, and play goes on fresh.
-    if (!ParseStore(text, m)) Log::WarnOnce("prefs-damaged", "the saved store in localStorage is damaged; starting from a fresh record");
-    return m;
+  std::optional<PageText> Get(const char* key) override {
+    char* bytes = nullptr;
+    size_t size = 0;
+    if (!nimbo_ls_get(key, &bytes, &size)) return std::nullopt;
+    PageText t = TakePageText(bytes, size);
+    std::free(bytes);
+    return t;
   }
-  bool Store(const std::map<std::string, std::string>& all) override { return nimbo_ls_set(SerializeStore(all).c_str()) != 0; }
+  bool Set(const char* key, const std::string& text) override { return nimbo_ls_set(key, text.data(), text.size()) != 0; }
 };
 }  // namespace
 
-std::unique_ptr<PrefsBackend> MakeLocalStoragePrefs() { return std::make_unique<LocalStoragePrefs>(); }
+std::unique_ptr<PrefsBackend> MakeLocalStoragePrefs() { return std::make_unique<PagePrefs>(std::make_unique<LocalStorage>()); }
