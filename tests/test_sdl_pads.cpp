@@ -21,6 +21,18 @@ struct SdlSession {
   }
 };
 
+// A virtual controller with every axis and button of SDL's game-controller layout.
+SDL_VirtualJoystickDesc PadDesc(const char* name) {
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = name;
+  return desc;
+}
+
 // Pumps SDL's queue into the pads; the events then belong to the current frame.
 void Pump(SdlPads& pads) {
   SDL_PumpEvents();
@@ -37,13 +49,7 @@ TEST(SdlPads, AVirtualControllerPlugsInPlaysAndPullsOut) {
   Pump(pads);
   const int before = Gamepad::Connected();
 
-  SDL_VirtualJoystickDesc desc;
-  SDL_zero(desc);
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Nimbo test pad";
+  SDL_VirtualJoystickDesc desc = PadDesc("Nimbo test pad");
   int index = SDL_JoystickAttachVirtualEx(&desc);
   ASSERT_GE(index, 0) << SDL_GetError();
   SDL_Joystick* joy = SDL_JoystickOpen(index);
@@ -98,5 +104,58 @@ TEST(SdlPads, AVirtualControllerPlugsInPlaysAndPullsOut) {
   Pump(pads);
   EXPECT_EQ(Gamepad::Connected(), before) << "pulled out, the pad is gone";
   EXPECT_EQ(pads.open(), before);
+  InputSystem::Reset();
+}
+
+namespace {
+struct MotorLog {
+  int calls = 0;
+  Uint16 low = 0, high = 0;
+};
+MotorLog gMotors;
+int RecordRumble(void*, Uint16 low, Uint16 high) {
+  ++gMotors.calls;
+  gMotors.low = low;
+  gMotors.high = high;
+  return 0;
+}
+}  // namespace
+
+// A rumble asked of the pad last used reaches that pad's motors through SDL's game-controller
+// rumble; a device vibration (a phone's) asks nothing of a pad.
+TEST(SdlPads, ARumbleReachesTheVirtualControllersMotors) {
+  InputSystem::Reset();
+  SdlSession sdl;
+  if (!sdl.ok) GTEST_SKIP() << "no SDL game controller subsystem: " << SDL_GetError();
+  SDL_version v;
+  SDL_GetVersion(&v);
+  if (SDL_VERSIONNUM(v.major, v.minor, v.patch) < SDL_VERSIONNUM(2, 24, 0))
+    GTEST_SKIP() << "SDL " << int(v.major) << "." << int(v.minor) << " has no rumble on a virtual controller";
+  SdlPads pads;
+  Pump(pads);
+
+  SDL_VirtualJoystickDesc desc = PadDesc("Nimbo rumble pad");
+  desc.Rumble = RecordRumble;
+  gMotors = {};
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* joy = SDL_JoystickOpen(index);
+  ASSERT_NE(joy, nullptr);
+  Pump(pads);
+  ASSERT_NE(Gamepad::Find(SDL_JoystickInstanceID(joy)), nullptr);
+
+  Haptics::Vibrate(70);
+  EXPECT_EQ(gMotors.calls, 0) << "a phone's buzz is not a pad's";
+  Haptics::Rumble(1.0f, 0.5f, 200);
+  EXPECT_EQ(gMotors.calls, 1);
+  EXPECT_EQ(gMotors.low, 65535);
+  EXPECT_EQ(gMotors.high, 32768);
+
+  SDL_JoystickClose(joy);
+  SDL_JoystickDetachVirtual(index);
+  Pump(pads);
+  const int before = gMotors.calls;
+  Haptics::Rumble(1.0f, 1.0f, 200);
+  EXPECT_EQ(gMotors.calls, before) << "a pad pulled out feels nothing";
   InputSystem::Reset();
 }

@@ -5,17 +5,6 @@
 #include "game/cat/input_helper.h"
 #include "ui_support.h"
 
-namespace {
-// Presses a key (or a pad button) for one frame, as a tap of the input script.
-void Tap(UiWorld& u, const std::string& line) {
-  InputScript s;
-  std::string error;
-  ASSERT_TRUE(s.Parse("0 " + line + "\n", error)) << error;
-  s.Apply(0);
-  u.Step();
-  s.Apply(1);
-}
-}  // namespace
 
 TEST(UiKeys, MenuStartsOnEnterSpaceUpAndSouthWithTheClick) {
   for (const char* line : {"key tap Enter", "key tap Space", "key tap Up", "key tap W", "pad tap South"}) {

@@ -92,3 +92,14 @@ struct UiWorld {
     ASSERT_EQ(gm().State, GameState::GameOver);
   }
 };
+
+// Presses a key (or a pad button) for one frame, as a tap of the input script.
+inline void Tap(UiWorld& u, const std::string& line) {
+  InputScript s;
+  std::string error;
+  ASSERT_TRUE(s.Parse("0 " + line + "\n", error)) << error;
+  s.Apply(0);
+  u.Step();
+  s.Apply(1);
+}
+

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/haptics.h"
 #include "engine/host.h"
 #include "engine/input.h"
 #include "engine/loop.h"
@@ -33,6 +34,8 @@ inline void ResetGlobals() {
   Loc::SetLanguage("ru");
   Host::SetMobile(false);
   Host::SetLanguage("en");
+  Host::SetReducedMotion(false);
+  Haptics::ClearRecord();
   QualitySettings::Reset();
   Screen::SetSize(1280, 720);
   Log::capture = true;

@@ -28,7 +28,19 @@ rm -f build-web/nimbo.data build-web/nimbo.data.gz build-web/nimbo.data.br
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DNIMBO_TESTS=OFF -DNIMBO_WEB_FONTS="$PWD/build-web/fonts" \
   -DNIMBO_WEB_CLOSURE=$closure >/dev/null
 cmake --build build-web --target nimbo_web -j"$(nproc)"
-cp web/index.html build-web/index.html
+# The page's icon, painted by the game at 64 px and put into the page itself, so the upload
+# stays four files and the browser never asks for /favicon.ico.
+cmake --build build-host --target nimbo_icon -j"$(nproc)" >/dev/null
+build-host/nimbo_icon build-web/icon-64.png 64
+python3 - build-web/icon-64.png web/index.html build-web/index.html <<'PY'
+import base64, sys
+icon, src, dst = sys.argv[1:]
+url = "data:image/png;base64," + base64.b64encode(open(icon, "rb").read()).decode()
+page = open(src, encoding="utf-8").read()
+marker = 'id="nimbo-icon" href="data:,"'
+assert marker in page, "the page declares no icon to fill in"
+open(dst, "w", encoding="utf-8").write(page.replace(marker, 'id="nimbo-icon" href="' + url + '"'))
+PY
 cp web/portal.html build-web/portal.html
 
 for f in build-web/index.html build-web/nimbo.js build-web/nimbo.wasm build-web/nimbo.data; do

@@ -11,6 +11,7 @@
 #include "engine/host.h"
 #include "engine/input.h"
 #include "engine/loop.h"
+#include "engine/motion_pref.h"
 #include "engine/png.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -20,6 +21,7 @@
 #include "game/nimbo_scene.h"
 #include "game/portal/orvik_bridge.h"
 #include "game/rules/game_manager.h"
+#include "game/track/record_gate.h"
 #include "game/sound/audio_export.h"
 #include "game/sound/audio_fx.h"
 #include "platform/headless/audio_capture.h"
@@ -72,6 +74,8 @@ int main(int argc, char** argv) {
   if (opt.seed) Random::Seed(*opt.seed);
   else Random::Seed(std::random_device{}());
   Prefs::SetBackend(std::make_unique<FolderPrefs>(opt.dataDir.empty() ? DefaultDataDir() : opt.dataDir));
+  if (opt.reducedMotion) MotionPref::Save(*opt.reducedMotion);
+  Host::SetReducedMotion(opt.reducedMotion.value_or(MotionPref::Load()));
   bool headless = opt.mode == AppOptions::Mode::Headless;
   // Scripts may drive any device; a window starts with a keyboard and a mouse and gains a
   // touchscreen at the first touch.
@@ -101,6 +105,8 @@ int main(int argc, char** argv) {
   const char* logEnv = std::getenv("NIMBO_LOG_INPUT");
   const bool logState = logEnv && *logEnv && std::string(logEnv) != "0";
   GameState loggedState = GameState::Loading;
+  long long frameNo = 0;  // frames run, for the log
+  int loggedCombo = 0, loggedCues = 0;
 
   // The scene and its wiring; a window builds it while it opens, the other modes here.
   auto build = [&] {
@@ -125,10 +131,26 @@ int main(int argc, char** argv) {
       }
       return NimboAction(action);
     };
+    // The log also tells the frame of each toast and popup (a milestone, a close call, a
+    // combo's points), so a tool can find the moments of a seeded session.
+    if (logState) {
+      world.game->OnToast.Subscribe([&frameNo](const std::string& t) { std::fprintf(stderr, "nimbo: toast at %lld %s\n", frameNo, t.c_str()); });
+      world.game->OnPopup.Subscribe(
+          [&frameNo](const std::string& t, Vec3) { std::fprintf(stderr, "nimbo: popup at %lld %s\n", frameNo, t.c_str()); });
+    }
     FrameLoop::afterFrame = [&] {
+      ++frameNo;
+      if (logState && world.game->Combo != loggedCombo) {
+        loggedCombo = world.game->Combo;
+        if (loggedCombo >= 2) std::fprintf(stderr, "nimbo: combo %d at %lld\n", loggedCombo, frameNo);
+      }
+      if (logState && world.gate && world.gate->cues != loggedCues) {
+        loggedCues = world.gate->cues;
+        std::fprintf(stderr, "nimbo: best passed at %lld\n", frameNo);
+      }
       if (logState && world.game->State != loggedState) {
         loggedState = world.game->State;
-        std::fprintf(stderr, "nimbo: state %s\n", GameStateName(loggedState));
+        std::fprintf(stderr, "nimbo: state %s at %lld\n", GameStateName(loggedState), frameNo);
       }
       if (!waiting.empty() && world.game->State != GameState::Loading) {
         for (auto& a : waiting) NimboAction(a);

@@ -59,6 +59,8 @@ const char* UsageText() {
          "  --mobile                  behave as a mobile platform\n"
          "  --render-scale S          draw the 3D scene at S (0.1 to 1) of the window's size;\n"
          "                            by default it follows the frame rate (screenshots: 1)\n"
+         "  --reduced-motion          less shake, field-of-view kick and flash on the screen;\n"
+         "                            kept for the next starts (--full-motion undoes it)\n"
          "  --font-dir DIR            where the fonts are looked for first\n"
          "  --help, --version\n";
 }
@@ -159,6 +161,10 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       o.renderScale = s;
     } else if (a == "--mobile") {
       o.mobile = true;
+    } else if (a == "--reduced-motion") {
+      o.reducedMotion = true;
+    } else if (a == "--full-motion") {
+      o.reducedMotion = false;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else {

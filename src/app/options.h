@@ -19,7 +19,9 @@ struct AppOptions {
   std::string exportDir;
   std::string fontDir;
   std::string captureAudio;  // headless: the raw float file the mixed audio goes to
-  float renderScale = 0.0f;  // the 3D passes' scale; 0: adaptive (window), 1 (screenshot)
+  float renderScale = 0.0f;
+  // --reduced-motion / --full-motion: set and kept; absent, the kept choice holds.
+  std::optional<bool> reducedMotion;  // the 3D passes' scale; 0: adaptive (window), 1 (screenshot)
 };
 
 // False with a message when the arguments cannot be read.

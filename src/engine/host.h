@@ -13,6 +13,10 @@ struct Host {
   static const std::string& SystemLanguage() { return language_; }
   static void SetMobile(bool m) { mobile_ = m; }
   static void SetLanguage(std::string lang) { language_ = std::move(lang); }
+  // The player asked for less motion on the screen (the page's prefers-reduced-motion, the
+  // desktop's --reduced-motion and its kept preference). Looks only: the game plays the same.
+  static bool ReducedMotion() { return reducedMotion_; }
+  static void SetReducedMotion(bool on) { reducedMotion_ = on; }
   // Reads LANG / LC_ALL / LC_MESSAGES ("ru_RU.UTF-8" gives "ru"); "en" when none is set.
   static std::string LanguageFromEnvironment();
   // The cores this process may run on (fewer than the machine's when it is pinned); at least 1.
@@ -21,6 +25,7 @@ struct Host {
  private:
   static inline bool mobile_ = false;
   static inline std::string language_ = "en";
+  static inline bool reducedMotion_ = false;
 };
 
 struct QualitySettings {

@@ -8,11 +8,13 @@
 #include "engine/startup_trace.h"
 #include "game/camera/camera_follow.h"
 #include "game/cat/auto_pilot.h"
+#include "game/cat/cat_wardrobe.h"
 #include "game/cat/player_controller.h"
 #include "game/effects/fx.h"
 #include "game/rules/game_manager.h"
 #include "game/screens/ui_manager.h"
 #include "game/sound/audio_fx.h"
+#include "game/track/record_gate.h"
 #include "game/track/track_spawner.h"
 #include "scene/sky_dressing.h"
 
@@ -47,6 +49,13 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   s.player->paws = rig.paws;
   s.player->renderers = rig.renderers;
   s.player->CaptureRestPose();
+  // The coats are the cat's own materials in other colours.
+  s.wardrobe = runner->Add<CatWardrobe>();
+  s.wardrobe->fur = a.catFur;
+  s.wardrobe->cream = a.catCream;
+  s.wardrobe->dark = a.catDark;
+  s.wardrobe->eye = a.catEye;
+  s.wardrobe->nose = a.catNose;
   StartupTrace::Note("cat");
 
   // The sky group follows the runner; the track builds the backdrop band into it.
@@ -78,6 +87,31 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   t->skyTextMat = a.skyText;
   t->brandFont = a.brandFont;
   t->sky = s.sky;
+
+  // The record's gate stands on the road where this run's score passes the best.
+  Node* gateNode = scene.CreateNode("RecordGate");
+  s.gate = gateNode->Add<RecordGate>();
+  Node* gateBody = gateNode->CreateChild("Gate");
+  Node* glow = gateBody->CreateChild("Line");
+  glow->localPosition = {0.0f, 0.04f, 0.0f};
+  glow->localScale = {8.6f, 0.1f, 0.5f};
+  auto* glowMesh = glow->Add<MeshRenderer>();
+  glowMesh->mesh = a.cube;
+  glowMesh->material = a.gate;
+  glowMesh->castShadows = false;
+  // Two slim posts at the road's edges make the line a gate seen from afar.
+  for (float x : {-4.3f, 4.3f}) {
+    Node* post = gateBody->CreateChild("Post");
+    post->localPosition = {x, 1.2f, 0.0f};
+    post->localScale = {0.12f, 2.4f, 0.12f};
+    auto* r = post->Add<MeshRenderer>();
+    r->mesh = a.cube;
+    r->material = a.gate;
+    r->castShadows = false;
+  }
+  s.gate->body = gateBody;
+  s.gate->label = t->Label(gateBody, "BEST", {0.0f, 2.2f, 0.0f}, 0.32f, {1.0f, 0.85f, 0.3f, 1.0f});
+  gateBody->SetActive(false);
 
   Node* light = scene.CreateNode("Moonlight");
   light->localRotation = Euler(50.0f, -30.0f, 0.0f);
@@ -125,6 +159,7 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   // The interface after the manager, so it sees each frame's score and combo.
   s.ui = scene.CreateNode("UI")->Add<UIManager>();
   s.ui->uiFont = a.uiFont;
+  s.ui->wardrobe = s.wardrobe;
   if (!s.ui->uiFont && !opt.fontDir.empty())
     s.ui->uiFont = Font::LoadShared(opt.fontDir + "/DejaVuSans.ttf", "DejaVuSans", opt.fontDir + "/DejaVuSans-Bold.ttf");
   StartupTrace::Note("world objects");
@@ -134,7 +169,11 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
 bool NimboAction(const std::string& name) {
   GameManager* gm = GameManager::I;
   if (!gm) return false;
-  if (name == "play") {
+  if (name == "coat_next" || name == "coat_prev") {
+    // The menu's coat arrows; the wardrobe sits on the runner.
+    CatWardrobe* w = gm->player ? gm->player->node()->Get<CatWardrobe>() : nullptr;
+    if (gm->State == GameState::Menu && w) w->Step(name == "coat_next" ? 1 : -1);
+  } else if (name == "play") {
     // The menu's play button.
     if (gm->State == GameState::Menu) gm->StartRun();
   } else if (name == "again") {

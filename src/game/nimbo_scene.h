@@ -13,6 +13,8 @@ class Fx;
 class AudioFx;
 class Camera;
 class UIManager;
+class CatWardrobe;
+class RecordGate;
 
 struct NimboSceneOptions {
   std::string fontDir;
@@ -29,13 +31,16 @@ struct NimboScene {
   Fx* fx = nullptr;
   AudioFx* audio = nullptr;
   UIManager* ui = nullptr;
+  CatWardrobe* wardrobe = nullptr;
+  RecordGate* gate = nullptr;
   Node* sky = nullptr;
 };
 
 NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt);
 
 // What the interface's buttons do, by name, for input scripts and the bot: "play", "again",
-// "revive", "menu", "pause", "resume", "mute". False for an unknown name.
+// "revive", "menu", "pause", "resume", "mute", and the menu's coat arrows "coat_next" and
+// "coat_prev". False for an unknown name.
 bool NimboAction(const std::string& name);
 
 // The finished run as one JSON line.

@@ -86,6 +86,9 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   for (Material* m : {a.catFur, a.catDark, a.catCream}) m->rim = catRim;
   a.catEye = NewMat("CatEye", {0.55f, 1.0f, 0.45f}, nullptr, {0.4f, 0.9f, 0.35f});
   a.catNose = NewMat("CatNose", {1.0f, 0.52f, 0.62f}, nullptr, {0.2f, 0.08f, 0.1f});
+  // The record's gate: a warm gold line that glows well past the bloom's threshold.
+  a.gate = NewMat("RecordGate", {1.0f, 0.85f, 0.3f}, nullptr, {2.2f, 1.6f, 0.45f});
+  a.gate->fog = false;
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }

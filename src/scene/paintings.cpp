@@ -228,6 +228,46 @@ Texture* PaintFur(const char* name, const Color& base, const Color& stripe) {
   return cv.Done(false, true);
 }
 
+Texture* PaintCoatFur(const char* name, const Color& ground, const Color& marks, CoatPattern pattern) {
+  if (pattern == CoatPattern::Tabby) return PaintFur(name, ground, marks);
+  Canvas cv(name, 32, 32);
+  Dice d(37);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+      bool mark = false;
+      switch (pattern) {
+        case CoatPattern::Solid:
+          // A faint grain in the ground colour, so the coat still reads as fur.
+          mark = ((x * 7 + y * 13) % 11) == 0;
+          break;
+        case CoatPattern::Spots: {
+          // Rosettes on a staggered grid.
+          float cx = std::fmod(fx + (y / 8 % 2) * 4.0f, 8.0f) - 4.0f, cy = std::fmod(fy, 8.0f) - 4.0f;
+          float r2 = cx * cx + cy * cy;
+          mark = r2 < 5.5f && r2 > 1.2f;
+          break;
+        }
+        case CoatPattern::Patches:
+          // Large soft islands, as a calico's.
+          mark = std::sin(fx * 0.31f) + std::sin(fy * 0.27f + 1.3f) + std::sin((fx + fy) * 0.19f) > 0.9f;
+          break;
+        case CoatPattern::Bands:
+          mark = (y % 10) < 3;
+          break;
+        case CoatPattern::Circuit:
+          // Traces of a board, with a pad where two cross.
+          mark = (x % 8 == 2) || (y % 11 == 5 && x % 16 < 11);
+          break;
+        case CoatPattern::Tabby:
+          break;
+      }
+      cv.Set(x, y, mark ? marks : ground, pattern == CoatPattern::Circuit && mark ? 1.0f : 0.38f);
+    }
+  cv.Noise(d, 0.05f);
+  return cv.Done(false, true);
+}
+
 // ---- the billboards ----
 
 // 1.5 : 1 like the panel; the panel's face toward the street shows it upright.

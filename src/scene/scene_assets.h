@@ -17,6 +17,7 @@ struct SceneAssets {
   Material *dark = nullptr, *eye = nullptr;
   Material *text = nullptr, *skyText = nullptr;
   Material *catFur = nullptr, *catDark = nullptr, *catEye = nullptr, *catNose = nullptr, *catCream = nullptr;
+  Material* gate = nullptr;   // the record's gate across the road
   Mesh* cube = nullptr;       // the unit cube the cat is built of
   Font* brandFont = nullptr;  // world labels
   Font* uiFont = nullptr;     // the interface (its bold requests use the bold face)

@@ -25,6 +25,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/cat/coats.h"
 #include "game/nimbo_scene.h"
 #include "game/portal/orvik_bridge.h"
 #include "game/screens/loc.h"
@@ -140,6 +141,9 @@ int main(int argc, char** argv) {
     Loc::SetLanguage(lang);
     NoteUi(Loc::AllTexts());
     NoteUi(Loc::Format(Loc::AllTexts(), -1234567890LL, 9876543210LL));
+    // The coats' names and the line of tokens to go, whichever the menu shows.
+    for (int i = 0; i < kCoatCount; ++i) NoteUi(CoatName(i));
+    NoteUi(CoatToGoFormat());
   }
   NoteUi(Loc::Brand);
 

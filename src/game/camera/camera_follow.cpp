@@ -4,6 +4,7 @@
 
 #include "engine/random.h"
 #include "engine/time.h"
+#include "game/effects/motion.h"
 #include "game/rules/game_manager.h"
 
 namespace {
@@ -78,7 +79,7 @@ void CameraFollow::LateUpdate() {
   Vec3 ahead{0.4f * t.x, 1.0f, t.z + lookAhead};
   Vec3 look = headPoint + (ahead - headPoint) * L;
 
-  float s = trauma * trauma;
+  float s = trauma * trauma * MotionShare();
   float nx = PerlinNoise(seed, 22.0f * T);
   float ny = PerlinNoise(seed + 1.0f, 22.0f * T);
   float nr = PerlinNoise(seed + 2.0f, 22.0f * T);
@@ -101,7 +102,7 @@ void CameraFollow::LateUpdate() {
     // Wider with speed and kicked by events; a little narrower on the game-over pose.
     float base = portrait ? 74.0f : 60.0f;
     float boost = playing ? s01 * fovBoost : 0.0f;
-    float goal = base + boost + kickFov - 6.0f * o;
+    float goal = base + boost + kickFov * MotionShare() - 6.0f * o;
     cam->fieldOfView += (goal - cam->fieldOfView) * ExpFactor(5.0f, u);
   }
 }

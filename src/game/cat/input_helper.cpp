@@ -57,6 +57,9 @@ bool InputHelper::PausePressed() { return AnyPressed({Key::Escape, Key::P}) || P
 bool InputHelper::ConfirmPressed() { return AnyPressed({Key::Enter, Key::Space}) || PadPressed({PadButton::South}); }
 bool InputHelper::BackPressed() { return AnyPressed({Key::Escape}) || PadPressed({PadButton::East}); }
 
+bool InputHelper::PrevCoatPressed() { return LeftPressed() || PadPressed({PadButton::LeftShoulder}); }
+bool InputHelper::NextCoatPressed() { return RightPressed() || PadPressed({PadButton::RightShoulder}); }
+
 bool InputHelper::PointerDown(Vec2& pos) {
   return Pointer(pos, [](const PointerButton& b) { return b.wasPressedThisFrame(); });
 }

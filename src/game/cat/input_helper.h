@@ -15,6 +15,9 @@ struct InputHelper {
   static bool ConfirmPressed();
   // Their second button: Escape, or the pad's east button.
   static bool BackPressed();
+  // The menu's coat picker: the lane keys and the d-pad or stick, and the pad's shoulders.
+  static bool PrevCoatPressed();
+  static bool NextCoatPressed();
   static bool PointerDown(Vec2& pos);
   static bool PointerHeld(Vec2& pos);
 };

@@ -7,6 +7,7 @@
 #include "game/camera/camera_follow.h"
 #include "game/cat/input_helper.h"
 #include "game/effects/fx.h"
+#include "game/effects/haptic_cues.h"
 #include "game/rules/game_manager.h"
 #include "game/sound/audio_fx.h"
 #include "game/track/track_components.h"
@@ -123,6 +124,7 @@ void PlayerController::Simulate(GameManager* gm, float dt) {
       vy = 0.0f;
       Squash({1.28f, 0.72f, 1.28f});
       AudioFx::Play("land", 0.4f);
+      PlayHaptic(HapticCue::Land);
       if (Fx::I) Fx::I->Land({x, 0.05f, p.z});
       if (Time::time() - jumpQueuedAt <= jumpBuffer) DoJump();
     }

@@ -4,6 +4,7 @@
 
 #include "engine/random.h"
 #include "engine/time.h"
+#include "game/effects/motion.h"
 #include "game/rules/game_manager.h"
 
 namespace {
@@ -101,8 +102,22 @@ void Fx::Update() {
   if (hitVolume) {
     // Real time: the flash fades during hit stop and pause alike.
     hitFlash = MoveTowards(hitFlash, 0.0f, 2.2f * Time::unscaledDeltaTime());
+    // About once a second, well under the photosensitive limit.
     float pulse = gm && gm->LowEnergy() ? 0.22f + 0.14f * std::sin(6.0f * Time::unscaledTime()) : 0.0f;
-    float w = std::max(hitFlash, pulse);
+    float w = std::max(hitFlash, pulse) * MotionShare();
+    // A new rise of the light (one that follows a fall) sooner than the least gap after the
+    // last one is held back: the screen stays where it was until the gap has passed.
+    float shown = hitVolume->weight;
+    if (w > shown && !flashRising) {
+      if (Time::unscaledTime() - flashRoseAt < kFlashMinGap) {
+        w = shown;
+      } else {
+        flashRoseAt = Time::unscaledTime();
+        flashRising = true;
+      }
+    } else if (w <= shown) {
+      flashRising = false;
+    }
     if (!Approximately(hitVolume->weight, w)) hitVolume->weight = w;
   }
 }

@@ -19,6 +19,10 @@ class Fx : public Component {
   PostVolume* hitVolume = nullptr;
   float hitFlash = 0.0f;
   float lineAccumulator = 0.0f;
+  // When the screen's flash last began to rise (unscaled seconds) and whether it is rising
+  // now: a new rise comes at most three times a second.
+  float flashRoseAt = -10.0f;
+  bool flashRising = false;
 
   static void Burst(ParticleEmitter* ps, const Vec3& p, int count, const Color& a, const Color& b, float minSpeed, float maxSpeed,
                     float minSize, float maxSize, float minLife, float maxLife);

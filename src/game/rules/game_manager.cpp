@@ -10,6 +10,7 @@
 #include "game/cat/input_helper.h"
 #include "game/cat/player_controller.h"
 #include "game/effects/fx.h"
+#include "game/effects/haptic_cues.h"
 #include "game/portal/orvik_bridge.h"
 #include "game/screens/loc.h"
 #include "game/sound/audio_fx.h"
@@ -295,6 +296,7 @@ void GameManager::Crash(const Vec3& at) {
     return;
   }
   AudioFx::Play("hit", 0.8f);
+  PlayHaptic(HapticCue::Crash);
   if (fx) fx->Hit(at, true);
   if (cameraRig) cameraRig->AddTrauma(0.85f);
   hitStop = 0.085f;
@@ -350,6 +352,7 @@ void GameManager::Revive() {
     slowMo = 1.0f;
     State = GameState::Playing;
     AudioFx::Play("revive", 0.6f);
+    PlayHaptic(HapticCue::Revive);
     OrvikBridge::I->GameplayStart();
   });
 }

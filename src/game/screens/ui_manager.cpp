@@ -7,6 +7,8 @@
 #include "engine/host.h"
 #include "engine/render.h"
 #include "engine/time.h"
+#include "game/cat/cat_wardrobe.h"
+#include "game/cat/coats.h"
 #include "game/cat/input_helper.h"
 #include "game/rules/game_manager.h"
 #include "game/screens/loc.h"
@@ -188,6 +190,7 @@ UIManager::ScreenKeys UIManager::ReadScreenKeys(GameState state) {
     case GameState::Menu:
       // Nothing else to do on the menu, so the jump keys start a run too.
       k.main = InputHelper::ConfirmPressed() || InputHelper::JumpPressed();
+      k.coat = InputHelper::NextCoatPressed() ? 1 : InputHelper::PrevCoatPressed() ? -1 : 0;
       break;
     case GameState::Paused:
       // Escape is the pause key here, and the game has already resumed on it.
@@ -275,6 +278,11 @@ void UIManager::EnsureStyles() {
   // The corner brand is see-through itself; a full halo keeps it as dark around as the rest.
   cornerSt.halo.a = 1.0f;
 
+  // The cat's tap area shows nothing of its own.
+  tapSt = GuiStyle{};
+  toGoSt = smallSt;
+  toGoSt.bold = true;
+  toGoSt.normal.textColor = Gold;
   panelSt = GuiStyle{};
   panelSt.normal.background = round;
   panelSt.border = RectOffset::All(24);
@@ -336,7 +344,48 @@ void UIManager::DrawMenu(GameManager& gm) {
     gm.StartRun();
   }
   Gui::Label(Rect(40, yb + 118, W - 80, 70), Loc::T(Host::IsMobilePlatform() ? kControlsTouch : kControlsKeys), smallSt);
+  // Before the sound toggle, which stays the screen's last button, as on the other screens.
+  if (wardrobe) DrawCoatPicker();
   SoundButton(gm, Rect(W - 112 - insetR, insetT + 18, 92, 92));
+}
+
+UIManager::CoatPickerLayout UIManager::CoatPicker(float W, float H) {
+  // The band: below the story at the title's lowest bob, above the best line's place (kept
+  // free whether or not a best is shown).
+  const float top = 0.05f * H + 4 + 142 + 70;
+  const float bottom = 0.66f * H - 52;
+  constexpr float kArrow = 72, kGap = 160, kNameW = 300;
+  CoatPickerLayout l;
+  l.name = Rect((W - kNameW) / 2, top + 4, kNameW, 40);
+  l.toGo = Rect((W - kNameW) / 2, top + 44, kNameW, 30);
+  // Level with the cat's body, and clear of the best line.
+  float cy = std::min(0.56f * H, bottom - 8 - kArrow / 2);
+  cy = std::max(cy, top + 4 + kArrow / 2);
+  l.prev = Rect(W / 2 - kGap - kArrow, cy - kArrow / 2, kArrow, kArrow);
+  l.next = Rect(W / 2 + kGap, cy - kArrow / 2, kArrow, kArrow);
+  const float catTop = l.toGo.y + l.toGo.height + 4;
+  l.cat = Rect(W / 2 - kGap + 10, catTop, 2 * (kGap - 10), std::max(0.0f, bottom - 4 - catTop));
+  return l;
+}
+
+void UIManager::DrawCoatPicker() {
+  const CoatPickerLayout l = CoatPicker(W, H);
+  int step = keys.coat;
+  if (Button(l.prev, "<", Cyan, 1.0f)) step = -1;
+  if (Button(l.next, ">", Cyan, 1.0f)) step = 1;
+  // The cat itself: a tap puts on the next coat.
+  if (Gui::Button(l.cat, kNoText, tapSt)) step = 1;
+  if (step != 0) {
+    keys.coat = 0;
+    AudioFx::Play("click", 0.5f);
+    wardrobe->Step(step);
+  }
+  Shadowed(l.name, CoatName(wardrobe->shown), textSt, 2);
+  if (wardrobe->ShownLocked()) {
+    GameManager* gm = GameManager::I;
+    int32_t total = gm ? gm->Data.totalBatteries : 0;
+    Shadowed(l.toGo, coatToGoText.Get(CoatTokensToGo(wardrobe->shown, total), CoatToGoFormat()), toGoSt, 2);
+  }
 }
 
 // ---- HUD, hint, toast, popups -----------------------------------------------------------------

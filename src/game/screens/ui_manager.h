@@ -14,6 +14,7 @@
 #include "game/rules/game_state.h"
 
 class GameManager;
+class CatWardrobe;
 class Camera;
 class Font;
 class Texture;
@@ -56,6 +57,15 @@ class UIManager : public Component {
   };
   static PanelFit FitGameOverPanel(float H, bool revived);
 
+  // The menu's coat picker, in the band between the story and the best line where the cat
+  // stands: arrows either side of the cat, the coat's name above it, the tokens still to go
+  // under the name, and the cat itself to tap. Nothing of it covers the menu's own elements.
+  struct CoatPickerLayout {
+    Rect prev, next, name, toGo, cat;
+  };
+  static CoatPickerLayout CoatPicker(float W, float H);
+  CatWardrobe* wardrobe = nullptr;  // set with the scene; none: no picker
+
   // Every glyph a run's texts may need is rasterised for the current language and scale.
   bool RunGlyphsReady() const;
 
@@ -63,6 +73,7 @@ class UIManager : public Component {
 
   GuiStyle titleSt, brandSt, textSt, smallSt, hudSt, scoreSt, comboSt, btnSt, iconBtnSt, toastSt, hintSt, popupSt, cornerSt, panelSt,
       pillSt;
+  GuiStyle tapSt, toGoSt;  // the coat picker's: the cat's tap area, the tokens to go
   Font* warmFont = nullptr;
   int warmKey = 0;
   // How far the warm-up has come: the style it is at and the byte of the texts within it.
@@ -88,6 +99,7 @@ class UIManager : public Component {
   int popupIdx = 0;
 
   IntText distText, tokensText, scoreText, comboText, bestText, finalScoreText, toBestText, linesText;
+  IntText coatToGoText;
   std::string statTokens;
   int statTokensA = -1, statTokensB = -1;
   bool statRu = false;
@@ -134,6 +146,7 @@ class UIManager : public Component {
   void ScaledShadowed(const Rect& r, const std::string& text, GuiStyle& st, float scale);
   bool Button(const Rect& r, const std::string& text, const Color& color, float scale);
   void SoundButton(GameManager& gm, const Rect& r);
+  void DrawCoatPicker();
   void Dim(float alpha);
   static Mat4 ScaleAround(Vec2 c, float k);
   static float Pop(float at, float amount, float duration);
@@ -150,6 +163,7 @@ class UIManager : public Component {
   static constexpr float kCrashKeyGuard = 1.0f;
   struct ScreenKeys {
     bool main = false, second = false;
+    int coat = 0;  // the menu's coat picker: -1 back, +1 on
   };
   ScreenKeys ReadScreenKeys(GameState state);
   float crashAt = -10.0f;  // unscaled time the interface first saw the run dying

@@ -39,13 +39,25 @@ float AxisValue(Sint16 v) { return v < 0 ? static_cast<float>(v) / 32768.0f : st
 SdlPads::SdlPads() {
   // By position: the bottom face button jumps on every maker's pad, whatever it is labelled.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  Haptics::SetBackend(this);
 }
 
 SdlPads::~SdlPads() {
+  Haptics::SetBackend(nullptr);
   for (const Open& o : open_) {
     Gamepad::Detach(o.id);
     SDL_GameControllerClose(o.controller);
   }
+}
+
+void SdlPads::Play(const HapticPulse& p) {
+  if (p.kind != HapticPulse::Kind::Rumble) return;  // a desktop has no motor of its own
+  for (const Open& o : open_)
+    if (o.id == p.pad) {
+      auto motor = [](float v) { return static_cast<Uint16>(v * 65535.0f + 0.5f); };
+      SDL_GameControllerRumble(o.controller, motor(p.low), motor(p.high), static_cast<Uint32>(p.ms));
+      return;
+    }
 }
 
 bool SdlPads::Handle(const SDL_Event& e) {

@@ -18,6 +18,7 @@
 #include "platform/gl/renderer.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_gamepad.h"
+#include "platform/web/web_haptics.h"
 
 namespace {
 Scene* gScene = nullptr;
@@ -350,6 +351,20 @@ bool StartWebGL() {
   return true;
 }
 
+// prefers-reduced-motion: reduce, read at start and followed when the player changes it.
+EM_JS(void, nimbo_watch_reduced_motion, (), {
+  if (!window.matchMedia) return;
+  var q = window.matchMedia("(prefers-reduced-motion: reduce)");
+  var tell = function() { Module["_nimbo_set_reduced_motion"](q.matches ? 1 : 0); };
+  tell();
+  if (q.addEventListener) q.addEventListener("change", tell);
+  else if (q.addListener) q.addListener(tell);
+});
+
+extern "C" EMSCRIPTEN_KEEPALIVE void nimbo_set_reduced_motion(int on) { Host::SetReducedMotion(on != 0); }
+// For the page's tests: what the game took from the page.
+extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_reduced_motion() { return Host::ReducedMotion() ? 1 : 0; }
+
 void RunWeb(Scene& scene) {
   gScene = &scene;
   if (!StartWebGL()) return;
@@ -373,6 +388,8 @@ void RunWeb(Scene& scene) {
   emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, OnContextLost);
   emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, OnContextRestored);
   nimbo_phone_page(Host::IsMobilePlatform() ? 1 : 0);
+  nimbo_watch_reduced_motion();
+  StartWebHaptics();
   WebAudioStart();
   Resize();
   StartupTrace::Note("events");

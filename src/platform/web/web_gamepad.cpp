@@ -16,8 +16,6 @@ constexpr StandardButton kButtons[] = {
     {12, PadButton::DpadUp},     {13, PadButton::DpadDown},   {14, PadButton::DpadLeft}, {15, PadButton::DpadRight},
 };
 
-// The browser's pad slots are kept apart from the ids of other sources.
-constexpr int32_t kFirstId = 1000;
 bool gSeen[Gamepad::kMaxPads] = {};
 // Big (the API's 64 axes and buttons), so it is made once.
 EmscriptenGamepadEvent gState;
@@ -27,7 +25,7 @@ void PollWebGamepads() {
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;  // no Gamepad API
   const int count = emscripten_get_num_gamepads();
   for (int i = 0; i < Gamepad::kMaxPads; ++i) {
-    const int32_t id = kFirstId + i;
+    const int32_t id = kWebPadFirstId + i;
     const bool on = i < count && emscripten_get_gamepad_status(i, &gState) == EMSCRIPTEN_RESULT_SUCCESS && gState.connected;
     if (!on) {
       if (gSeen[i]) Gamepad::Detach(id);
