@@ -98,7 +98,6 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, f
   }
   {
     GLRenderer renderer;
-#ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
     renderer.renderScaleOverride = scale;
     renderer.timePasses = passes;
     if (msaa >= 0) {
@@ -106,10 +105,6 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, f
       renderer.msaaSamples = msaa;
       renderer.antialias = msaa == 0;
     }
-#endif
-    (void)msaa;
-    (void)passes;
-    (void)scale;
     renderer.Init();
     Game g(run, moment == Moment::LateRun);
     g.Step(30);
@@ -124,7 +119,7 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, f
     double draws = 0, shadow = 0, gui = 0, drawn = 0, culled = 0, tris = 0;
     int maxDraws = 0;
     int64_t frames = 0;
-    [[maybe_unused]] double ms[7] = {0, 0, 0, 0, 0, 0, 0};
+    double ms[7] = {0, 0, 0, 0, 0, 0, 0};
     const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
       g.Step();
@@ -139,10 +134,8 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, f
       drawn += s.meshRenderers;
       culled += s.culled;
       tris += static_cast<double>(s.triangles);
-#ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
       const float each[7] = {s.shadowMs, s.opaqueMs, s.transparentMs, s.spriteMs, s.bloomMs, s.postMs, s.guiMs};
       for (int i = 0; i < 7; ++i) ms[i] += each[i];
-#endif
       ++frames;
     }
     double n = frames > 0 ? static_cast<double>(frames) : 1.0;
@@ -156,15 +149,11 @@ void RenderFrames(benchmark::State& state, Moment moment, bool passes = false, f
     state.counters["triangles"] = tris / n;
     state.counters["state"] = GameManager::I ? static_cast<double>(GameManager::I->State) : -1;
     state.counters["speed01"] = GameManager::I ? GameManager::I->Speed01() : 0;
-#ifdef NIMBO_RENDERER_OFFSCREEN_TARGET
     state.counters["scale"] = renderer.renderScale();
     if (passes) {
       const char* names[7] = {"shadow_ms", "opaque_ms", "transparent_ms", "sprite_ms", "bloom_ms", "post_ms", "gui_ms"};
       for (int i = 0; i < 7; ++i) state.counters[names[i]] = ms[i] / n;
     }
-#else
-    state.counters["scale"] = 1;
-#endif
   }
   state.counters["peak_MB"] = PeakMb();
   Host::SetMobile(false);

@@ -9,6 +9,7 @@
 // When the look changes on purpose, bless the new image:
 //   NIMBO_BLESS=1 ./nimbo_tests --gtest_filter='RenderGolden.*'
 // (from the build folder) and commit tests/golden/render_scene.png.
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -187,6 +188,69 @@ TEST(RenderGolden, ALostContextRebuildsTheSamePicture) {
       // The fresh context goes first; the renderer must not touch its names afterwards.
       st.renderer->DropGpuResources();
     }
+  }
+  RenderSettings::ambient = ambient;
+  RenderSettings::fogColor = fog;
+  RenderSettings::fogStart = fogStart;
+  RenderSettings::fogEnd = fogEnd;
+}
+
+// Every pass sets the GL state it draws with: a frame drawn after someone else left the
+// context in a state of their own (a backend's overlay, a browser's use of it) is the same
+// picture to the byte.
+TEST(RenderGolden, StateLeftInTheContextDoesNotChangeThePicture) {
+  const Color ambient = RenderSettings::ambient, fog = RenderSettings::fogColor;
+  const float fogStart = RenderSettings::fogStart, fogEnd = RenderSettings::fogEnd;
+  {
+    RenderStage st(kW, kH);
+    REQUIRE_STAGE(st);
+    std::unique_ptr<Font> font = Font::Load(std::string(NIMBO_FONT_DIR) + "/DejaVuSans-Bold.ttf", "State");
+    ASSERT_TRUE(font);
+    BuildScene(st, font.get());
+    st.Render();
+    const std::vector<uint8_t> clean = st.pixels;
+
+    st.gl.Bind();
+    glClearColor(1, 0, 1, 1);  // not the last frame's picture either
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    GLuint vao = 0, tex = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenTextures(1, &tex);
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+      glActiveTexture(unit);
+      glBindTexture(GL_TEXTURE_2D, tex);
+    }
+    glActiveTexture(GL_TEXTURE3);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 4, 4);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glFrontFace(GL_CCW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(40.0f, 40.0f);
+    glViewport(0, 0, 3, 3);
+    st.renderer->Render(*st.scene, kW, kH);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &tex);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendEquation(GL_FUNC_ADD);
+    glDepthFunc(GL_LESS);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    std::vector<uint8_t> after;
+    st.gl.Read(after);
+    EXPECT_TRUE(after == clean) << "a pass drew with state it did not set";
   }
   RenderSettings::ambient = ambient;
   RenderSettings::fogColor = fog;

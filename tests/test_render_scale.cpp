@@ -281,7 +281,7 @@ TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
   EXPECT_EQ(mobile.detailShed, 0);
 }
 
-TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheExtrasJoinAfter) {
+TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheNextIsWhole) {
   // Large enough that the floor is below full scale.
   RenderStage st(1280, 720);
   REQUIRE_STAGE(st);
@@ -303,16 +303,13 @@ TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheExtrasJoinAfter) {
   const RenderStats lean = st.Render();
   EXPECT_EQ(lean.targetWidth, std::lround(1280 * RenderScaleController::FloorFor(1280, 720)));
   EXPECT_EQ(lean.shadowDrawCalls, 0);
-  EXPECT_EQ(lean.postDrawCalls, 1) << "the picture in one pass: no bloom, no upscale of its own";
+  EXPECT_EQ(lean.postDrawCalls, 2) << "the picture and its scale-up, no glow";
   EXPECT_GT(st.Lit(), 1280 * 720 / 2) << "the world is there all the same";
 
-  // The frames after it are drawn at once, each with what is built so far, until all is.
-  RenderStats later = st.Render();
-  for (int i = 0; i < 600 && (later.shadowDrawCalls == 0 || later.postDrawCalls < whole.postDrawCalls); ++i)
-    later = st.Render();
-  EXPECT_EQ(later.targetWidth, 1280);
-  EXPECT_EQ(later.shadowDrawCalls, whole.shadowDrawCalls);
-  EXPECT_EQ(later.postDrawCalls, whole.postDrawCalls);
+  const RenderStats next = st.Render();
+  EXPECT_EQ(next.targetWidth, 1280);
+  EXPECT_EQ(next.shadowDrawCalls, whole.shadowDrawCalls);
+  EXPECT_EQ(next.postDrawCalls, whole.postDrawCalls);
 }
 
 TEST(RenderScale, ABackendsOwnFloorHoldsTheScaleAndTheDetailUntilItLetsGo) {

@@ -4,8 +4,8 @@
 # the other in the same minute, so a busy machine slows both alike; then the time of each
 # pass of the new frame.
 #   tools/bench-render.sh BEFORE/nimbo_bench AFTER/nimbo_bench
-# Build a "before" benchmark from an older commit with this file's bench/bench_render.cpp
-# copied in (it builds against the renderer before the offscreen target too).
+# Build the "before" benchmark from the older commit as it is (its own bench/bench_render.cpp),
+# in a build folder of its own.
 set -euo pipefail
 echo "load average (1, 5, 15 min) at the start: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 before=${1:?the nimbo_bench of the build before}

@@ -1,29 +1,110 @@
-// The GUI draw list, last and at the full size of the drawing buffer whatever the render
-// scale, so texts and buttons stay sharp.
+#include "platform/gl/gui_pass.h"
+
 #include <algorithm>
 
+#include "platform/gl/frame_view.h"
+#include "platform/gl/gpu_store.h"
 #include "engine/gui.h"
-#include "platform/gl/renderer_impl.h"
 
-void GLRenderer::Impl::GuiPass(int width, int height) {
-  const GuiDrawList& dl = Gui::DrawList();
+namespace {
+
+// The GUI: pixels with the origin at the top left.
+const char* const kGuiVS = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+
+const char* const kGuiFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() {
+  oColor = texture(uTex, vUV) * vColor;
+}
+)";
+
+
+}  // namespace
+
+static_assert(sizeof(GuiVertex) == 20);
+
+void gl::GuiPass::Start() { pending_ = StartLink(kGuiVS, kGuiFS); }
+
+bool gl::GuiPass::Finish(std::string& log) {
+  program_ = FinishLink(pending_, log);
+  if (!program_) return false;
+  screen_ = glGetUniformLocation(program_, "uScreen");
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ibo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(0));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GuiVertex), reinterpret_cast<void*>(8));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GuiVertex), reinterpret_cast<void*>(16));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  glBindVertexArray(0);
+  return true;
+}
+
+void gl::GuiPass::Destroy() {
+  if (program_) glDeleteProgram(program_);
+  GLuint bufs[] = {vbo_, ibo_};
+  glDeleteBuffers(2, bufs);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  Forget();
+}
+
+void gl::GuiPass::Forget() {
+  pending_ = PendingProgram{};
+  program_ = 0;
+  vao_ = vbo_ = ibo_ = 0;
+  vboCap_ = iboCap_ = 0;
+}
+
+void gl::GuiPass::Run(const FrameView& v, GLuint out, GpuStore& store, RenderStats& stats) {
+  if (!v.gui) return;
+  const GuiDrawList& dl = *v.gui;
   if (dl.batches.empty() || dl.vertices.empty() || dl.indices.empty()) return;
+  CommonState();
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
+  glViewport(0, 0, v.width, v.height);
   glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(g.guiProg);
-  glUniform2f(g.guiScreen, static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
-  glBindVertexArray(g.guiVao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.guiVbo);
+  glUseProgram(program_);
+  glUniform2f(screen_, static_cast<float>(v.width), static_cast<float>(v.height));
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   size_t vb = dl.vertices.size() * sizeof(GuiVertex);
-  if (vb > g.guiVboCap) g.guiVboCap = std::max(vb, g.guiVboCap * 2);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.guiVboCap), nullptr, GL_STREAM_DRAW);
+  if (vb > vboCap_) vboCap_ = std::max(vb, vboCap_ * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCap_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), dl.vertices.data());
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.guiIbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   size_t ib = dl.indices.size() * sizeof(uint32_t);
-  if (ib > g.guiIboCap) g.guiIboCap = std::max(ib, g.guiIboCap * 2);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.guiIboCap), nullptr, GL_STREAM_DRAW);
+  if (ib > iboCap_) iboCap_ = std::max(ib, iboCap_ * 2);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboCap_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), dl.indices.data());
   glActiveTexture(GL_TEXTURE0);
   const uint32_t maxIndex = static_cast<uint32_t>(dl.indices.size());
@@ -39,8 +120,8 @@ void GLRenderer::Impl::GuiPass(int width, int height) {
     }
     end = std::min(end, maxIndex);
     if (end > first) {
-      glBindTexture(GL_TEXTURE_2D, EnsureTexture(b.texture));
-      Draw(GL_TRIANGLES, static_cast<GLsizei>(end - first), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<size_t>(first) * 4));
+      glBindTexture(GL_TEXTURE_2D, store.EnsureTexture(b.texture));
+      DrawElements(stats, GL_TRIANGLES, static_cast<GLsizei>(end - first), GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<size_t>(first) * 4));
       ++stats.guiDrawCalls;
     }
     i = j;

@@ -1,4 +1,6 @@
-// The order of a frame. Each pass lives in its own file; see renderer_impl.h.
+// The order of a frame. Each pass is an object in its own file pair, owning its programs,
+// uniforms, targets and shader text; it is handed the frame's view, its inputs and its output
+// and sets every piece of GL state it draws with.
 #include "platform/gl/renderer.h"
 
 #include <algorithm>
@@ -7,33 +9,143 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gl/bloom_pass.h"
+#include "platform/gl/draw_lists.h"
+#include "platform/gl/frame_view.h"
+#include "platform/gl/gpu_store.h"
+#include "platform/gl/gui_pass.h"
+#include "platform/gl/mesh_shader.h"
+#include "platform/gl/opaque_pass.h"
+#include "platform/gl/post_pass.h"
+#include "platform/gl/render_scale.h"
+#include "platform/gl/scale_up_pass.h"
+#include "platform/gl/shadow_pass.h"
+#include "platform/gl/sprite_pass.h"
+#include "platform/gl/targets.h"
+#include "platform/gl/transparent_pass.h"
 #include "engine/host.h"
 #include "engine/scene.h"
-#include "platform/gl/renderer_impl.h"
 
-float GLRenderer::Impl::PickScale(int width, int height) {
-  shedAa = shedShadows = false;
-  if (owner->renderScaleOverride > 0.0f) return std::clamp(owner->renderScaleOverride, 0.05f, 1.0f);
-  // What this quality level can drop below the floor, what is missed least first: in a target
-  // this small the upscale already softens the edges the filter would, while the shadows are
-  // the most a lit pixel pays for that is not the surface itself.
-  const bool pc = QualitySettings::ShadowsEnabled();
-  const bool aa = owner->antialias && pc;
-  const bool shadows = pc && owner->shadowMapSize > 0;
-  scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
-  scaler.detailHeld = !owner->mayDropDetail;
-  scaler.SetFloor(std::max(RenderScaleController::FloorFor(width, height), std::min(owner->scaleFloor, 1.0f)));
-  const int shed = scaler.shed();
-  shedAa = aa && shed >= 1;
-  shedShadows = shadows && shed >= (aa ? 2 : 1);
-  return scaler.scale();
+struct GLRenderer::Impl {
+  explicit Impl(GLRenderer& s) : settings(s) {}
+  const GLRenderer& settings;
+  bool ok = false;
+  bool shadersStarted = false;
+  RenderStats stats;
+  RenderScaleController scaler;
+  uint32_t framesDrawn = 0;  // since Init
+  // The extras the render scale dropped, in the last frame.
+  bool shedAa = false, shedShadows = false;
+
+  gl::GpuStore store;  // the scene's meshes and textures
+  gl::DrawLists lists;
+  gl::MeshShader meshShader;  // the opaque and the transparent pass's
+  gl::ShadowPass shadow;
+  gl::OpaquePass opaque{meshShader};
+  gl::TransparentPass transparent{meshShader};
+  gl::SpritePass sprites;
+  gl::BloomPass bloom;
+  gl::PostPass post;
+  gl::ScaleUpPass scaleUp;
+  gl::GuiPass gui;
+  // The world's target at the render scale, which the post-processing reads, and its
+  // multisampled twin when asked for.
+  gl::Target world;
+  gl::MultisampleTarget worldMs;
+
+  void StartShaders();
+  bool Init();
+  void Destroy();
+  void Forget();
+  void Render(Scene& scene, int width, int height);
+};
+
+void GLRenderer::Impl::StartShaders() {
+  if (shadersStarted) return;
+  meshShader.Start();
+  shadow.Start();
+  sprites.Start();
+  gui.Start();
+  bloom.Start();
+  post.Start();
+  scaleUp.Start();
+  // Sent now, not at the next question: a browser keeps GL calls in its command buffer until
+  // then, and the GPU process would have nothing to work on meanwhile.
+  glFlush();
+  shadersStarted = true;
+}
+
+bool GLRenderer::Impl::Init() {
+  if (ok) Destroy();
+  StartShaders();
+  shadersStarted = false;
+  store.Init();
+  std::string log;
+  // Every pass collects its programs, so none is left with the driver when one failed.
+  bool built = meshShader.Finish(log);
+  built = shadow.Finish(log) && built;
+  built = sprites.Finish(log) && built;
+  built = gui.Finish(log) && built;
+  built = bloom.Finish(log) && built;
+  built = post.Finish(log) && built;
+  built = scaleUp.Finish(log) && built;
+  glUseProgram(0);
+  if (!built) {
+    Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
+    ok = true;
+    Destroy();
+    return false;
+  }
+  opaque.Create();
+  transparent.Create();
+  glBindVertexArray(0);
+  framesDrawn = 0;
+  ok = true;
+  return true;
+}
+
+void GLRenderer::Impl::Destroy() {
+  if (!ok) return;
+  store.Destroy();
+  meshShader.Destroy();
+  shadow.Destroy();
+  opaque.Destroy();
+  transparent.Destroy();
+  sprites.Destroy();
+  bloom.Destroy();
+  post.Destroy();
+  scaleUp.Destroy();
+  gui.Destroy();
+  world.Destroy();
+  worldMs.Destroy();
+  ok = false;
+}
+
+void GLRenderer::Impl::Forget() {
+  // No GL call: the names died with the context, and whatever was handed to the driver with
+  // them. The store's generation moves on at the next Init, so every mesh, texture and font
+  // atlas uploads again from its CPU copy.
+  store.Forget();
+  meshShader.Forget();
+  shadow.Forget();
+  opaque.Forget();
+  transparent.Forget();
+  sprites.Forget();
+  bloom.Forget();
+  post.Forget();
+  scaleUp.Forget();
+  gui.Forget();
+  world.Forget();
+  worldMs.Forget();
+  ok = false;
+  shadersStarted = false;
 }
 
 void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   stats = RenderStats{};
   GLint boundTarget = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &boundTarget);
-  const auto target = static_cast<GLuint>(boundTarget);
+  const auto out = static_cast<GLuint>(boundTarget);
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (!ok) {
@@ -47,138 +159,83 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point mark = Clock::now();
   const auto lap = [&](float& slot) {
-    if (!owner->timePasses) return;
+    if (!settings.timePasses) return;
     glFinish();
     Clock::time_point now = Clock::now();
     slot += std::chrono::duration<float, std::milli>(now - mark).count();
     mark = now;
   };
 
-  // A lean first frame, and after it the programs it went without.
-  const bool lean = owner->leanFirstFrame && framesDrawn == 0;
-  if (framesDrawn == 1 && owner->leanFirstFrame) {
-    const bool pc = QualitySettings::ShadowsEnabled();
-    for (int k = kFirstPrograms; k < kPrograms; ++k)
-      if (pc || (k != kShadowProg && k != kCompositeAaProg)) StartProgram(k);
-    glFlush();
-  } else if (!waitForPrograms) {
-    CollectPrograms();
+  gl::FrameView v = gl::BuildFrameView(settings, scaler, width, height);
+  shedAa = v.shedAa;
+  shedShadows = v.shedShadows;
+  // A lean first frame reaches the screen soonest: the world at the smallest scale, with no
+  // shadow map, glow or filter.
+  const bool lean = settings.leanFirstFrame && framesDrawn == 0;
+  if (lean) {
+    const float s = std::min(static_cast<float>(v.targetWidth) / static_cast<float>(v.width),
+                             RenderScaleController::FloorFor(v.width, v.height));
+    v.targetWidth = std::max(1, static_cast<int>(std::lround(v.width * s)));
+    v.targetHeight = std::max(1, static_cast<int>(std::lround(v.height * s)));
+    v.shadows = false;
+    v.antialias = false;
   }
-  leanInUse = lean;
-
-  scaleInUse = PickScale(width, height);
-  if (lean) scaleInUse = std::min(scaleInUse, RenderScaleController::FloorFor(width, height));
-  const int sw = std::max(1, static_cast<int>(std::lround(width * scaleInUse)));
-  const int sh = std::max(1, static_cast<int>(std::lround(height * scaleInUse)));
-  stats.detailShed = (shedAa ? 1 : 0) + (shedShadows ? 1 : 0);
-  stats.targetWidth = sw;
-  stats.targetHeight = sh;
-
-  Camera* cam = Camera::main();
-  const bool haveCamera = cam && cam->IsActiveAndEnabled();
-  Color bg = haveCamera ? cam->background : Color::Black();
-
-  opaque.clear();
-  transparent.clear();
-  casters.clear();
-  instances.clear();
-  emitters.clear();
-  emitterMatrices.clear();
-  text.Begin();
+  stats.detailShed = (v.shedAa ? 1 : 0) + (v.shedShadows ? 1 : 0);
+  stats.targetWidth = v.targetWidth;
+  stats.targetHeight = v.targetHeight;
 
   // 1. What to draw, and the shadow map.
-  if (haveCamera) {
-    const Node* cn = cam->node();
-    camPos = cn->Position();
-    Quat r = cn->Rotation();
-    camRight = Rotate(r, {1, 0, 0});
-    camUp = Rotate(r, {0, 1, 0});
-    camFwd = Rotate(r, {0, 0, 1});
-    view = cam->ViewMatrix();
-    float aspect = static_cast<float>(width) / static_cast<float>(height);
-    proj = glm::perspective(cam->fieldOfView * kDeg2Rad, aspect, cam->nearClip, cam->farClip);
-    viewProj = proj * view;
-    frustum.From(viewProj);
-    SetupShadows(*cam);
-    SetupFade(*cam, aspect);
-    Collect(scene.root(), Mat4(1.0f));
-
-    // Batches: one draw per run of equal mesh and material (and shadow receiving, and
-    // fading); the transparent ones far to near.
-    std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-      if (a.mat != b.mat) return a.mat < b.mat;
-      if (a.mesh != b.mesh) return a.mesh < b.mesh;
-      if (a.fade != b.fade) return b.fade;
-      return a.receive < b.receive;
-    });
-    std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    std::sort(casters.begin(), casters.end(), [](const Item& a, const Item& b) { return a.mesh < b.mesh; });
-    for (auto& it : casters) instances.push_back(it.model);
-    for (auto& it : opaque) instances.push_back(it.model);
-    for (auto& it : transparent) instances.push_back(it.model);
-    UploadInstances();
-    if (shadowsOn && !casters.empty()) ShadowPass();
-    else if (shadowsOn) EnsureShadowTarget();
+  lists.Begin();
+  gl::ShadowInput shadowMap;
+  if (v.camera) {
+    lists.Collect(scene.root(), v, store, meshShader, stats);
+    shadowMap = shadow.Run(v, lists.casters, store, stats);
     lap(stats.shadowMs);
   }
 
-  // 2-5. The world, into the offscreen target at the render scale. Colours are kept on the
-  // target's square-root curve; alpha starts with nothing glowing.
-  if (!EnsureTarget(g.scene, sw, sh, true, true)) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
+  // 2-5. The world, into the offscreen target at the render scale.
+  if (!world.Ensure(v.targetWidth, v.targetHeight, true, true)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, out);
+    lists.End();
     return;
   }
-  const GLuint ms = EnsureMultisample(sw, sh, owner->msaaSamples);
-  glBindFramebuffer(GL_FRAMEBUFFER, ms ? ms : g.scene.fbo);
-  glViewport(0, 0, sw, sh);
-  glDepthMask(GL_TRUE);
-  auto enc = [](float v) { return std::sqrt(std::clamp(v, 0.0f, 2.0f) * 0.5f); };
-  glClearColor(enc(bg.r), enc(bg.g), enc(bg.b), 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (haveCamera) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // The world is left-handed and its triangles face the viewer when their corners run
-    // clockwise; the view matrix keeps that orientation on screen.
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glEnable(GL_CULL_FACE);
-    MeshPassUniforms(g.mesh);
-    OpaquePass(casters.size());
+  const GLuint ms = worldMs.Ensure(v.targetWidth, v.targetHeight, v.msaaSamples);
+  const GLuint worldFbo = ms ? ms : world.fbo;
+  opaque.Run(v, lists.opaque, shadowMap, worldFbo, store, stats);
+  if (v.camera) {
     lap(stats.opaqueMs);
-    TransparentPass(casters.size() + opaque.size());
+    transparent.Run(v, lists.transparent, shadowMap, worldFbo, store, stats);
     lap(stats.transparentMs);
-    TextAndParticles();
+    sprites.Run(v, lists, worldFbo, store, stats);
     lap(stats.spriteMs);
   }
-  if (ms) {
-    // Resolve the samples into the scene target, which the post-processing reads.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, ms);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.scene.fbo);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
-  }
+  if (ms) worldMs.ResolveInto(world);
 
-  // 6-7. The post-processing, into the bound framebuffer at its full size.
-  const bool bloom = owner->bloomStrength > 0.0f && !lean && Program(kBloomDownProg, waitForPrograms) &&
-                     Program(kBlurProg, waitForPrograms);
-  int bloomLevels = bloom ? BloomPass() : 0;
+  // 6-7. The post-processing, into the bound framebuffer at its full size; below full scale
+  // through the scale-up.
+  const GLuint glow = v.bloomStrength > 0.0f && !lean ? bloom.Run(v, world, stats) : 0;
   lap(stats.bloomMs);
-  PostPass(target, width, height, bloomLevels);
+  if (world.width == v.width && world.height == v.height) {
+    post.Run(v, world, glow, out, stats);
+  } else if (scaleUp.EnsureInput(world.width, world.height)) {
+    post.Run(v, world, glow, scaleUp.input().fbo, stats);
+    scaleUp.Run(v, out, stats);
+  }
   lap(stats.postMs);
 
   // 8. The GUI on top, at full resolution.
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, width, height);
-  GuiPass(width, height);
+  gui.Run(v, out, store, stats);
   lap(stats.guiMs);
 
+  // What the backend finds after the frame: its framebuffer, and GL's usual state.
+  glBindFramebuffer(GL_FRAMEBUFFER, out);
+  glViewport(0, 0, width, height);
   glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  text.End();
+  lists.End();
   // GL keeps the first error until it is read, so a look once a second still finds it; in a
   // browser every read waits for the GPU process to catch up, which a frame cannot spare (the
   // first least of all: it would wait there for every compile and upload of the start).
@@ -188,7 +245,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   }
 }
 
-GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>(*this)) {}
 GLRenderer::~GLRenderer() { impl_->Destroy(); }
 bool GLRenderer::Init() { return impl_->Init(); }
 void GLRenderer::StartShaders() { impl_->StartShaders(); }

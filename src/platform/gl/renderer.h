@@ -18,9 +18,6 @@
 // It needs nothing but a current GLES 3 context (WebGL2 in the browser).
 #include <cstdint>
 #include <memory>
-
-// For code that must also build against the renderer before it drew into a target of its own.
-#define NIMBO_RENDERER_OFFSCREEN_TARGET 1
 #include <vector>
 
 class Scene;
@@ -95,10 +92,8 @@ class GLRenderer {
   int msaaSamples = 0;
 
   // The first frame after Init as lean as it can be, so that it reaches the screen soonest: the
-  // world at the smallest render scale with no shadows, bloom or antialiasing, drawn with only
-  // the programs it needs. The others are compiled after it, and each extra joins the picture
-  // once its program is built (where the driver can say so without waiting, it never makes a
-  // frame wait). Off by default: a screenshot of the first frame shows the full picture.
+  // world at the smallest render scale with no shadow map, bloom or antialiasing; the next
+  // frame is whole. Off by default: a screenshot of the first frame shows the full picture.
   bool leanFirstFrame = false;
 
   // Benchmarks only: a glFinish after every pass, and the time of each in stats().
@@ -111,9 +106,8 @@ class GLRenderer {
   float shadowRadius = 32.0f;
   float shadowAhead = 20.0f;
 
- struct Impl;  // the passes' shared state, in renderer_impl.h
-
  private:
+  struct Impl;  // the passes and the frame's order, in renderer.cpp
   std::unique_ptr<Impl> impl_;
 };
 

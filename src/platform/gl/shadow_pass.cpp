@@ -1,39 +1,66 @@
-// The shadow map of the moonlight: depth only, from the light, over a square of the street
-// ahead of the camera. The desktop quality level only.
-#include <cmath>
+#include "platform/gl/shadow_pass.h"
 
+#include "platform/gl/gpu_store.h"
 #include "engine/host.h"
-#include "platform/gl/renderer_impl.h"
 
-void GLRenderer::Impl::SetupShadows(const Camera& cam) {
-  DirectionalLight* light = DirectionalLight::main();
-  shadowsOn = !shedShadows && !leanInUse && QualitySettings::ShadowsEnabled() && light && light->IsActiveAndEnabled() &&
-              owner->shadowMapSize > 0 && Program(kShadowProg, waitForPrograms);
-  if (!shadowsOn) return;
-  Vec3 L = glm::normalize(light->node()->Forward());
-  // The map covers a square of the street around a point ahead of the camera; that point
-  // is snapped to whole texels so the shadows do not crawl as the camera moves.
-  Vec3 focus = cam.node()->Position() + camFwd * owner->shadowAhead;
-  focus.y = 0;
-  Vec3 up = std::fabs(L.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  const float R = owner->shadowRadius;
-  Mat4 lv = glm::lookAt(Vec3(0.0f) - L * 100.0f, Vec3(0.0f), up);
-  Vec3 f = TransformPoint(lv, focus);
-  float texel = 2.0f * R / static_cast<float>(owner->shadowMapSize);
-  f.x = std::floor(f.x / texel) * texel;
-  f.y = std::floor(f.y / texel) * texel;
-  Mat4 lp = glm::ortho(f.x - R, f.x + R, f.y - R, f.y + R, -f.z - 120.0f, -f.z + 120.0f);
-  lightViewProj = lp * lv;
-  lightFrustum.From(lightViewProj);
-  Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
-  shadowMat = bias * lightViewProj;
+namespace {
+
+// Depth only, for the shadow map.
+const char* const kShadowVS = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aM0;
+layout(location = 4) in vec4 aM1;
+layout(location = 5) in vec4 aM2;
+layout(location = 6) in vec4 aM3;
+uniform mat4 uViewProj;
+void main() {
+  mat4 m = mat4(aM0, aM1, aM2, aM3);
+  m[0][3] = 0.0;  // the near-camera fade's amount, not part of the placement
+  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
+
+const char* const kShadowFS = R"(#version 300 es
+precision highp float;
+void main() {}
+)";
+
+
+}  // namespace
+
+void gl::ShadowPass::Start() { pending_ = StartLink(kShadowVS, kShadowFS); }
+
+bool gl::ShadowPass::Finish(std::string& log) {
+  program_ = FinishLink(pending_, log);
+  if (!program_) return false;
+  viewProj_ = glGetUniformLocation(program_, "uViewProj");
+  instances_.Create();
+  return true;
 }
 
-void GLRenderer::Impl::EnsureShadowTarget() {
-  int size = owner->shadowMapSize;
-  if (g.shadowFbo && g.shadowSize == size) return;
-  if (!g.shadowTex) glGenTextures(1, &g.shadowTex);
-  glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+void gl::ShadowPass::Destroy() {
+  if (program_) glDeleteProgram(program_);
+  if (map_) glDeleteTextures(1, &map_);
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  instances_.Destroy();
+  Forget();
+}
+
+void gl::ShadowPass::Forget() {
+  pending_ = PendingProgram{};
+  program_ = 0;
+  viewProj_ = -1;
+  fbo_ = map_ = 0;
+  size_ = 0;
+  instances_.Forget();
+}
+
+void gl::ShadowPass::EnsureMap(int size) {
+  if (fbo_ && size_ == size) return;
+  if (!map_) glGenTextures(1, &map_);
+  glBindTexture(GL_TEXTURE_2D, map_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -41,43 +68,51 @@ void GLRenderer::Impl::EnsureShadowTarget() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  if (!g.shadowFbo) glGenFramebuffers(1, &g.shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
+  if (!fbo_) glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map_, 0);
   GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Log::WarnOnce("gl-shadow-fbo", "the shadow map's framebuffer is incomplete");
-  g.shadowSize = size;
+  size_ = size;
 }
 
-void GLRenderer::Impl::ShadowPass() {
-  EnsureShadowTarget();
-  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-  glViewport(0, 0, g.shadowSize, g.shadowSize);
+gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawItem>& casters, const GpuStore& store,
+                                    RenderStats& stats) {
+  if (!v.shadows) return ShadowInput{0, size_};
+  EnsureMap(v.shadowMapSize);
+  const ShadowInput out{map_, size_};
+  if (casters.empty()) return out;
+  instances_.UploadModels(casters);
+  CommonState();
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, size_, size_);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   // Both faces cast: the scene's thin boxes (barriers, paws) need no care with winding, and
   // the slope-scaled offset keeps the casters' own faces free of acne.
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
-  glUseProgram(g.shadowProg);
-  glUniformMatrix4fv(g.shadowViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  glUseProgram(program_);
+  glUniformMatrix4fv(viewProj_, 1, GL_FALSE, &v.lightViewProj[0][0]);
   size_t i = 0;
   while (i < casters.size()) {
     size_t j = i + 1;
     while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
-    const GpuMesh& gm = g.meshes[casters[i].mesh];
+    const GpuMesh& gm = store.mesh(casters[i].mesh);
     glBindVertexArray(gm.vao);
-    BindInstances(i);
-    Draw(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
+    instances_.Bind(i);
+    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
     ++stats.shadowDrawCalls;
     stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * static_cast<int64_t>(j - i);
     i = j;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  return out;
 }

@@ -1,33 +1,32 @@
-// Offscreen targets: the 3D passes' colour and depth at the render scale, the graded picture
-// before its upscale, and the small glow buffers.
+#include "platform/gl/targets.h"
+
 #include <algorithm>
 
 #include "engine/host.h"
-#include "platform/gl/renderer_impl.h"
 
-bool GLRenderer::Impl::EnsureTarget(Target& t, int width, int height, bool depth, bool linear) {
-  width = std::max(width, 1);
-  height = std::max(height, 1);
-  if (t.fbo && t.width == width && t.height == height) return true;
-  if (!t.color) glGenTextures(1, &t.color);
-  glBindTexture(GL_TEXTURE_2D, t.color);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+bool gl::Target::Ensure(int w, int h, bool withDepth, bool linear) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (fbo && width == w && height == h) return true;
+  if (!color) glGenTextures(1, &color);
+  glBindTexture(GL_TEXTURE_2D, color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (!t.fbo) glGenFramebuffers(1, &t.fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-  if (depth) {
-    if (!t.depth) glGenRenderbuffers(1, &t.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (withDepth) {
+    if (!depth) glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
   }
-  t.width = width;
-  t.height = height;
+  width = w;
+  height = h;
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     Log::WarnOnce("gl-target", "an offscreen target of the renderer is incomplete");
     return false;
@@ -35,36 +34,50 @@ bool GLRenderer::Impl::EnsureTarget(Target& t, int width, int height, bool depth
   return true;
 }
 
-GLuint GLRenderer::Impl::EnsureMultisample(int width, int height, int samples) {
-  if (samples <= 0) return 0;
-  if (g.msFbo && g.msWidth == width && g.msHeight == height && g.msSamples == samples) return g.msFbo;
+void gl::Target::Destroy() {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  if (color) glDeleteTextures(1, &color);
+  if (depth) glDeleteRenderbuffers(1, &depth);
+  Forget();
+}
+
+GLuint gl::MultisampleTarget::Ensure(int w, int h, int want) {
+  if (want <= 0) return 0;
+  if (fbo && width == w && height == h && samples == want) return fbo;
   GLint most = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &most);
-  samples = std::min(samples, static_cast<int>(most));
-  if (samples <= 0) return 0;
-  if (!g.msFbo) glGenFramebuffers(1, &g.msFbo);
-  if (!g.msColor) glGenRenderbuffers(1, &g.msColor);
-  if (!g.msDepth) glGenRenderbuffers(1, &g.msDepth);
-  glBindRenderbuffer(GL_RENDERBUFFER, g.msColor);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, g.msDepth);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, g.msFbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g.msColor);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g.msDepth);
-  g.msWidth = width;
-  g.msHeight = height;
-  g.msSamples = samples;
+  want = std::min(want, static_cast<int>(most));
+  if (want <= 0) return 0;
+  if (!fbo) glGenFramebuffers(1, &fbo);
+  if (!color) glGenRenderbuffers(1, &color);
+  if (!depth) glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH_COMPONENT24, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  width = w;
+  height = h;
+  samples = want;
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     Log::WarnOnce("gl-msaa", "the multisampled target is incomplete; drawing without");
     return 0;
   }
-  return g.msFbo;
+  return fbo;
 }
 
-void GLRenderer::Impl::DeleteTarget(Target& t) {
-  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-  if (t.color) glDeleteTextures(1, &t.color);
-  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
-  t = Target{};
+void gl::MultisampleTarget::ResolveInto(const Target& to) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+  glBlitFramebuffer(0, 0, to.width, to.height, 0, 0, to.width, to.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, to.fbo);
+}
+
+void gl::MultisampleTarget::Destroy() {
+  if (fbo) glDeleteFramebuffers(1, &fbo);
+  GLuint rb[] = {color, depth};
+  glDeleteRenderbuffers(2, rb);
+  Forget();
 }

@@ -1,30 +1,35 @@
-// Transparent meshes, far to near. The scene target's alpha holds how much of each pixel
-// glows; a blended surface covers the glow behind it, an additive one adds its own.
-#include "platform/gl/renderer_impl.h"
+#include "platform/gl/transparent_pass.h"
 
-void GLRenderer::Impl::TransparentPass(size_t base) {
-  if (transparent.empty()) return;
+#include "platform/gl/gpu_store.h"
+#include "platform/gl/opaque_pass.h"
+#include "engine/render.h"
+
+void gl::TransparentPass::Run(const FrameView& v, const std::vector<DrawItem>& items, const ShadowInput& shadow,
+                              GLuint fbo, GpuStore& store, RenderStats& stats) {
+  if (!v.camera || items.empty()) return;
+  instances_.UploadModels(items);
+  WorldState(fbo, v);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
+  MeshShader::FrameUniforms(shader_.plain(), v, shadow);
   bool fadeUniforms = false;
-  for (size_t i = 0; i < transparent.size(); ++i) {
-    const Item& it = transparent[i];
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& it = items[i];
     if (it.fade && !fadeUniforms) {
-      MeshPassUniforms(g.meshFade);
+      MeshShader::FrameUniforms(shader_.fade(), v, shadow);
       fadeUniforms = true;
     }
-    const MeshProgram& p = it.fade ? g.meshFade : g.mesh;
+    const MeshShader::Program& p = it.fade ? shader_.fade() : shader_.plain();
     glUseProgram(p.id);
     if (it.mat->blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-    SetMaterial(p, *it.mat, it.receive);
-    const GpuMesh& gm = g.meshes[it.mesh];
+    MeshShader::SetMaterial(p, *it.mat, it.receive, v.shadows, store);
+    const GpuMesh& gm = store.mesh(it.mesh);
     glBindVertexArray(gm.vao);
-    BindInstances(base + i);
-    Draw(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+    instances_.Bind(i);
+    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
     ++stats.meshRenderers;
     stats.triangles += gm.indexCount / 3;
   }
-  glUseProgram(g.mesh.id);
   glDepthMask(GL_TRUE);
 }

@@ -197,8 +197,8 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 }
 
 EM_BOOL OnContextRestored(int, const void*, void*) {
+  // The context enables no extensions (see RunWeb), so there are none to enable again.
   emscripten_webgl_make_context_current(gContext);
-  emscripten_webgl_enable_extension(gContext, "KHR_parallel_shader_compile");
   gRenderer->Init();
   gContextLost = false;
   gLast = 0;
@@ -326,9 +326,8 @@ bool StartWebGL() {
   attr.depth = EM_FALSE;
   attr.stencil = EM_FALSE;
   attr.preserveDrawingBuffer = EM_FALSE;
-  // The renderer keeps to core WebGL2 and one extension (below); switching on every extension
-  // the browser offers would cost one round trip to the GPU process each on the way to the
-  // first frame.
+  // The renderer keeps to core WebGL2; switching on every extension the browser offers would
+  // cost one round trip to the GPU process each on the way to the first frame.
   attr.enableExtensionsByDefault = EM_FALSE;
   // The canvas takes its size first, so the context's buffers are made once at that size
   // rather than at the default and again at once.
@@ -340,9 +339,7 @@ bool StartWebGL() {
     return false;
   }
   emscripten_webgl_make_context_current(gContext);
-  // The one extension asked for: with it the GPU process builds the programs the first frame
-  // does without while frames go on, and says when each is done without being waited for.
-  emscripten_webgl_enable_extension(gContext, "KHR_parallel_shader_compile");
+  // The first frame on screen soonest: a lean one.
   gRenderer->leanFirstFrame = true;
   StartupTrace::Note("webgl context");
   // The GPU process compiles them while the scene is built; Init collects them.

@@ -1,0 +1,53 @@
+#pragma once
+// The walk over the scene: what each pass will draw this frame, culled against the view (and
+// the light's view for the shadow casters), and which small objects stand in the camera's way.
+// The lists keep their capacity, so a steady frame allocates nothing.
+#include <vector>
+
+#include "platform/gl/frame_view.h"
+#include "platform/gl/text_batch.h"
+#include "engine/math.h"
+
+class Material;
+class Node;
+class ParticleEmitter;
+struct RenderStats;
+
+namespace gl {
+
+class GpuStore;
+class MeshShader;
+
+struct DrawItem {
+  int mesh = -1;  // in the GpuStore
+  const Material* mat = nullptr;
+  bool receive = true;
+  bool fade = false;  // near the lens or between the camera and what it follows
+  Mat4 model{1.0f};
+  float depth = 0;  // distance from the camera, for the transparent sort
+};
+
+struct DrawLists {
+  std::vector<DrawItem> opaque, transparent, casters;
+  std::vector<const ParticleEmitter*> emitters;
+  std::vector<Mat4> emitterMatrices;
+  TextBatch text;
+
+  void Begin();
+  // Everything under the scene's root the view sees, then sorted for batching: the opaque
+  // by material and mesh, the transparent far to near, the casters by mesh. Items that fade
+  // near the camera need the mesh shader's fading variant, which is built on first use.
+  void Collect(const Node* root, const FrameView& view, GpuStore& store, MeshShader& shader, RenderStats& stats);
+  void End() { text.End(); }
+
+ private:
+  // groupFade: the fade amount of the group (FadeGroup) the node belongs to, 0 for none, -1
+  // under a group that never fades.
+  void Walk(const Node* n, const Mat4& parent, float groupFade);
+  const FrameView* view_ = nullptr;
+  GpuStore* store_ = nullptr;
+  MeshShader* shader_ = nullptr;
+  RenderStats* stats_ = nullptr;
+};
+
+}  // namespace gl

@@ -1,0 +1,34 @@
+#pragma once
+#include <GLES3/gl3.h>
+
+#include <string>
+
+#include "platform/gl/program.h"
+#include "platform/gl/targets.h"
+
+namespace gl {
+
+struct FrameView;
+
+// The upscale of the graded picture, below full scale, to the drawing buffer: one tap.
+class ScaleUpPass {
+ public:
+  void Start();
+  bool Finish(std::string& log);
+  void Destroy();
+  void Forget();
+
+  // The target the post pass grades into when the scale is below 1; false when it cannot be.
+  bool EnsureInput(int width, int height) { return input_.Ensure(width, height, false, true); }
+  const Target& input() const { return input_; }
+  // `input()` stretched over `out`, `v.width` x `v.height`.
+  void Run(const FrameView& v, GLuint out, RenderStats& stats);
+
+ private:
+  PendingProgram pending_;
+  GLuint program_ = 0;
+  FullScreenTriangle triangle_;
+  Target input_;
+};
+
+}  // namespace gl
