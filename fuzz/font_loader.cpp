@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)f->Descent(px);
     (void)f->LineHeight(px);
   }
-  // And a title size, where outlines land on many more pixels.
-  f->RequestCharacters("N\xD0\x81@", 96, false);
+  // And a title size, where outlines land on many more pixels; one whose digits and letters
+  // still fit the first atlas, as a real face's do: every input is a new font, and growing and
+  // repacking its atlas each time would only slow the search.
+  f->RequestCharacters("N\xD0\x81@", 80, false);
   return 0;
 }

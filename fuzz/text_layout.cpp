@@ -1,5 +1,6 @@
 // The UTF-8 text layout of the GUI: any bytes as a label's text, with the style and the
 // rectangle taken from the first bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,11 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzQuiet();
-  // A fresh face now and then: random text brings thousands of characters, and a full 4096
-  // atlas makes every new one a 64 MB upload, which only slows the search down.
+  // The faces are read and checked once; a fresh atlas over them now and then, since random
+  // text brings thousands of characters and an atlas that fills up only slows the search down.
+  static const std::unique_ptr<Font> read = Font::Load(NIMBO_FONT_DIR "/DejaVuSans.ttf", "DejaVuSans", NIMBO_FONT_DIR "/DejaVuSans-Bold.ttf");
   static std::unique_ptr<Font> face;
   static int uses = 0;
-  if (!face || ++uses % 16 == 0) face = Font::Load(NIMBO_FONT_DIR "/DejaVuSans.ttf", "DejaVuSans", NIMBO_FONT_DIR "/DejaVuSans-Bold.ttf");
+  if (!read) return 0;
+  if (!face || ++uses % 64 == 0) face = Font::Copy(*read, "DejaVuSans");
   Font* font = face.get();
   if (!font || size < 6) return 0;
   GuiStyle style = Gui::skin().label;
@@ -27,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   style.alignment = static_cast<TextAnchor>(data[2] % 9);
   style.padding = RectOffset::All(data[3] % 8);
   Rect r(0, 0, 1.0f + data[4] * 3, 1.0f + data[5] * 2);
-  std::string text(reinterpret_cast<const char*>(data + 6), size - 6);
+  // A screen's worth of text at most: a longer label lays out as its first lines do, and only
+  // costs the search time.
+  std::string text(reinterpret_cast<const char*>(data + 6), std::min<size_t>(size - 6, 1024));
   Gui::BeginFrame();
   Gui::Label(r, text, style);
   Gui::Button(r, text, style);

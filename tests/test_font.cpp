@@ -1,6 +1,9 @@
 // The TrueType font and its on-demand glyph atlas.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "engine/font_check.h"
+#include "engine/host.h"
 #include "engine/random.h"
 #include "engine/render.h"
 
@@ -408,4 +412,32 @@ TEST(Font, SelfMadeCompositeIsRefusedAndWrongCmapHintsAreMended) {
   ASSERT_TRUE(f->GetGlyph(0x416, 32, false, zhe));
   EXPECT_GT(n.size.x, 0);
   EXPECT_GT(zhe.size.x, 0);
+}
+
+// What is not a font file is refused by what it is, before anything is read from it: a FIFO
+// (which a blocking open would wait on for ever), a folder, a file over the size cap.
+TEST(Font, WhatIsNotAFontFileIsRefusedUnread) {
+  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  ASSERT_EQ(::mkfifo((dir + "/fifo.ttf").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir((dir + "/folder.ttf").c_str(), 0755), 0);
+  WriteAll(dir + "/huge.ttf", {0});
+  ASSERT_EQ(::truncate((dir + "/huge.ttf").c_str(), 70 << 20), 0);
+  const bool capture = Log::capture, quiet = Log::quiet;
+  Log::capture = Log::quiet = true;
+  struct Case {
+    const char* file;
+    const char* said;
+  } cases[] = {{"fifo.ttf", "(it is not a regular file)"}, {"folder.ttf", "(it is a folder)"}, {"huge.ttf", "(larger than 64 MiB)"},
+               {"missing.ttf", "(No such file or directory)"}};
+  for (const auto& c : cases) {
+    Log::ForgetWarnings();
+    EXPECT_EQ(Font::Load(dir + "/" + c.file, "bad"), nullptr) << c.file;
+    std::string all;
+    for (const auto& w : Log::Warnings()) all += w;
+    EXPECT_NE(all.find(c.said), std::string::npos) << c.file << ": " << all;
+  }
+  Log::capture = capture;
+  Log::quiet = quiet;
 }

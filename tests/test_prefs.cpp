@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -95,6 +99,8 @@ TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
     auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
     return d ? d->best : -2;
   };
+  // Judged, not merged: no merger of an earlier game in this process is left registered.
+  Prefs::ClearValidators();
   Prefs::SetBackend(std::make_unique<FolderPrefs>(dir));
   Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
   auto save = [&](int b) {
@@ -114,7 +120,7 @@ TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
   save(3);
   EXPECT_EQ(best(mainFile), 3);
   EXPECT_EQ(best(backupFile), 1);
-  // A whole record put there by another copy of the game becomes the backup as usual.
+  // A whole record put there by anything else becomes the backup as usual.
   WriteFile(mainFile, SerializeStore({{OrvikBridge::PrefsKey, record(40)}}));
   save(4);
   EXPECT_EQ(best(mainFile), 4);
@@ -293,4 +299,240 @@ TEST(SaveFolder, BadFoldersTable) {
     }
     EXPECT_NE(lstat((dir + "/prefs.json.tmp").c_str(), &st), 0) << "no temporary file is left behind";
   }
+}
+
+namespace {
+// One window's share of a pair: `runs` runs, one after another, each ending in a crash and a
+// save. Each run's score, tokens and best combo go to `report`, one line a run.
+int PlayWindow(World& w, int pair, int window, int runs, const std::string& report) {
+  std::FILE* out = std::fopen(report.c_str(), "w");
+  if (!out) return 3;
+  for (int r = 0; r < runs; ++r) {
+    GameManager& gm = w.gm();
+    gm.Data.tutorialDone = true;
+    gm.StartRun();
+    const int tokens = 1 + (r * 7 + window * 3 + pair * 5) % (11 + pair);
+    for (int i = 0; i < tokens; ++i) gm.CollectBattery({});
+    const int32_t score = gm.Score(), combo = gm.BestComboRun;
+    gm.Crash({});
+    if (gm.State != GameState::Dying) return 4;
+    std::fprintf(out, "%d %d %d\n", score, tokens, combo);
+  }
+  return std::fclose(out) == 0 ? 0 : 5;
+}
+}  // namespace
+
+// Two windows on one save folder, saving as fast as they can: 40 pairs, each pair opened on
+// what the pairs before left. Every run of both windows is counted, the best is the best of
+// all, and a watcher reading the folder all the while never finds prefs.json missing or
+// damaged, nor its best or its count going backwards.
+TEST(SaveFolder, TwoWindowsOnOneFolderKeepEveryRun) {
+  const std::string dir = TempDir();
+  int64_t runs = 0, tokens = 0;
+  int32_t best = 0, combo = 0;
+  int32_t seenBest = 0, seenRuns = 0;
+  int watched = 0;
+  for (int pair = 0; pair < 40; ++pair) {
+    SCOPED_TRACE("pair " + std::to_string(pair));
+    pid_t kids[2];
+    {
+      World w("", true, false, dir);
+      ASSERT_EQ(w.gm().Data.runs, runs);
+      for (int k = 0; k < 2; ++k) {
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) _exit(PlayWindow(w, pair, k, 8, dir + "/window" + std::to_string(k) + ".txt"));
+      }
+      // The watcher: the folder as another program sees it while both windows save.
+      for (;;) {
+        bool running = false;
+        for (pid_t k : kids) {
+          siginfo_t info{};
+          running |= waitid(P_PID, k, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        }
+        PrefsMap m;
+        struct stat st {};
+        if (pair > 0 || ::stat((dir + "/prefs.json").c_str(), &st) == 0) {
+          ASSERT_TRUE(ParseStore(ReadFile(dir + "/prefs.json"), m)) << "prefs.json missing or damaged";
+          auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+          ASSERT_TRUE(d.has_value());
+          EXPECT_GE(d->best, seenBest) << "the best went backwards";
+          EXPECT_GE(d->runs, seenRuns) << "the count went backwards";
+          seenBest = d->best;
+          seenRuns = d->runs;
+          ++watched;
+        }
+        if (!running) break;
+        usleep(200);
+      }
+      for (pid_t k : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(k, &status, 0), k);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "window exit " << status;
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      std::istringstream lines(ReadFile(dir + "/window" + std::to_string(k) + ".txt"));
+      int32_t s, t, c;
+      int n = 0;
+      while (lines >> s >> t >> c) ++runs, tokens += t, best = std::max(best, s), combo = std::max(combo, c), ++n;
+      ASSERT_EQ(n, 8);
+    }
+    PrefsMap m;
+    ASSERT_TRUE(ParseStore(ReadFile(dir + "/prefs.json"), m));
+    auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->runs, runs) << "a run was lost";
+    ASSERT_EQ(d->totalBatteries, tokens);
+    ASSERT_EQ(d->best, best);
+    ASSERT_EQ(d->bestCombo, combo);
+    EXPECT_TRUE(d->tutorialDone);
+  }
+  std::printf("40 pairs, %lld runs, %lld tokens, best %d; the watcher read the folder %d times\n", static_cast<long long>(runs),
+              static_cast<long long>(tokens), best, watched);
+}
+
+namespace {
+// A layer between a folder store and the disk that does every change for real and keeps a
+// journal of them: files by number, what was written to each, the syncs, the names.
+class Journal : public FolderIo {
+ public:
+  enum Kind { Created, Wrote, Synced, SyncedFolder, Renamed, Linked, Unlinked };
+  struct Op {
+    Kind kind;
+    int file = -1;
+    std::string a, b;  // names in the folder, or the bytes written
+  };
+  std::vector<Op> ops;
+
+  int Open(const char* path, int flags, int mode) override {
+    struct stat st {};
+    const bool existed = ::lstat(path, &st) == 0;
+    int fd = ::open(path, flags, mode);
+    if (fd < 0) return fd;
+    if (flags & O_DIRECTORY) {
+      fds_[fd] = kFolder;
+    } else if (!existed) {
+      fds_[fd] = names_[Name(path)] = files_++;
+      ops.push_back({Created, fds_[fd], Name(path), ""});
+    } else {
+      fds_[fd] = names_.count(Name(path)) ? names_[Name(path)] : -2;
+    }
+    return fd;
+  }
+  ssize_t Write(int fd, const void* data, size_t bytes) override {
+    ssize_t n = ::write(fd, data, bytes);
+    if (n > 0) ops.push_back({Wrote, fds_[fd], std::string(static_cast<const char*>(data), static_cast<size_t>(n)), ""});
+    return n;
+  }
+  int Fsync(int fd) override {
+    int r = ::fsync(fd);
+    if (r == 0) ops.push_back({fds_[fd] == kFolder ? SyncedFolder : Synced, fds_[fd], "", ""});
+    return r;
+  }
+  int Close(int fd) override {
+    fds_.erase(fd);
+    return ::close(fd);
+  }
+  int Rename(const char* from, const char* to) override { return Did(::rename(from, to), Renamed, from, to); }
+  int Link(const char* from, const char* to) override { return Did(::link(from, to), Linked, from, to); }
+  int Unlink(const char* path) override { return Did(::unlink(path), Unlinked, path, ""); }
+
+ private:
+  static constexpr int kFolder = -1;
+  static std::string Name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+  int Did(int r, Kind kind, const std::string& a, const std::string& b) {
+    if (r != 0) return r;
+    ops.push_back({kind, -1, Name(a), b.empty() ? "" : Name(b)});
+    if (kind == Renamed) names_[Name(b)] = names_[Name(a)];
+    if (kind == Linked) names_[Name(b)] = names_[Name(a)];
+    if (kind == Renamed || kind == Unlinked) names_.erase(Name(a));
+    return r;
+  }
+  std::map<int, int> fds_;
+  std::map<std::string, int> names_;
+  int files_ = 0;
+};
+
+// What a power cut after the first `upTo` changes may leave: the folder's names as of its last
+// sync, plus any of the later changes to names (in order, each kept or lost on its own), and
+// in every file only what was synced into it. One folder per choice of kept changes.
+std::vector<std::map<std::string, std::string>> AfterPowerCut(const std::vector<Journal::Op>& ops, size_t upTo) {
+  std::map<int, std::string> data, synced;
+  std::map<std::string, int> names, durable;
+  std::vector<const Journal::Op*> pending;
+  for (size_t i = 0; i < upTo; ++i) {
+    const Journal::Op& op = ops[i];
+    switch (op.kind) {
+      case Journal::Wrote: data[op.file] += op.a; break;
+      case Journal::Synced: synced[op.file] = data[op.file]; break;
+      case Journal::SyncedFolder: durable = names, pending.clear(); break;
+      default: pending.push_back(&op);
+    }
+    if (op.kind == Journal::Created) names[op.a] = op.file;
+    if ((op.kind == Journal::Renamed || op.kind == Journal::Linked) && names.count(op.a)) names[op.b] = names[op.a];
+    if ((op.kind == Journal::Renamed || op.kind == Journal::Unlinked)) names.erase(op.a);
+  }
+  std::vector<std::map<std::string, std::string>> out;
+  for (uint32_t keep = 0; keep < (1u << pending.size()); ++keep) {
+    std::map<std::string, int> n = durable;
+    for (size_t j = 0; j < pending.size(); ++j) {
+      if (!(keep >> j & 1)) continue;
+      const Journal::Op& op = *pending[j];
+      if (op.kind == Journal::Created) n[op.a] = op.file;
+      if ((op.kind == Journal::Renamed || op.kind == Journal::Linked) && n.count(op.a)) n[op.b] = n[op.a];
+      if (op.kind == Journal::Renamed || op.kind == Journal::Unlinked) n.erase(op.a);
+    }
+    std::map<std::string, std::string> files;
+    for (auto& [name, file] : n) files[name] = synced.count(file) ? synced[file] : "";
+    out.push_back(files);
+  }
+  return out;
+}
+}  // namespace
+
+// A power cut at any moment of a run of stores, with every change the disk had not been made to
+// keep lost (or kept, one by one): the record read back at the next start is never older than
+// the last store that had returned.
+TEST(SaveFolder, APowerCutNeverLosesAStoreThatReturned) {
+  ResetGlobals();
+  Prefs::SetBackend(nullptr);
+  Prefs::ClearValidators();
+  Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
+  const std::string dir = TempDir();
+  Journal journal;
+  std::vector<size_t> returned;  // the journal's length when each store returned
+  {
+    FolderPrefs store(dir, journal);
+    store.Load();
+    for (int runs = 1; runs <= 4; ++runs) {
+      SaveData d;
+      d.runs = runs;
+      d.best = 100 * runs;
+      ASSERT_TRUE(store.Store({{OrvikBridge::PrefsKey, d.ToJson()}, {"window", "800x600"}}));
+      returned.push_back(journal.ops.size());
+    }
+  }
+  int folders = 0;
+  for (size_t cut = 0; cut <= journal.ops.size(); ++cut) {
+    const int done = static_cast<int>(std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
+    for (const auto& files : AfterPowerCut(journal.ops, cut)) {
+      const std::string after = TempDir();
+      for (const auto& [name, text] : files) WriteFile(after + "/" + name, text);
+      FolderPrefs reread(after);
+      PrefsMap m = reread.Load();
+      auto d = SaveData::FromJson(m[OrvikBridge::PrefsKey]);
+      std::string seen;
+      for (const auto& [name, text] : files) seen += " " + name + "=" + std::to_string(text.size());
+      if (done > 0) {
+        ASSERT_TRUE(d.has_value()) << "cut after " << cut << " changes:" << seen;
+        EXPECT_GE(d->runs, done) << "cut after " << cut << " changes, " << done << " stores returned:" << seen;
+        EXPECT_EQ(m["window"], "800x600");
+      }
+      ++folders;
+    }
+  }
+  std::printf("%zu changes, %d folders a power cut could leave, none older than the last store that returned\n", journal.ops.size(),
+              folders);
+  Prefs::ClearValidators();
 }

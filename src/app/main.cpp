@@ -1,5 +1,6 @@
 // nimbo: one binary for the window, the headless runs, screenshots and the sound export.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,10 @@ int ExportIcon(const std::string& dir) {
 
 int main(int argc, char** argv) {
   const auto processStart = std::chrono::steady_clock::now();
+  // Under a file size limit (ulimit -f), a write past it must fail with EFBIG, so that the
+  // save is refused like one to a full disk, not kill the game with SIGXFSZ in the middle of
+  // the run it is saving.
+  std::signal(SIGXFSZ, SIG_IGN);
   StartupTrace::Begin();
   // NIMBO_STARTUP_TRACE=1: where the time to the first frame went, as one JSON line.
   if (const char* v = std::getenv("NIMBO_STARTUP_TRACE")) StartupTrace::report = *v && *v != '0';

@@ -75,6 +75,16 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       }
       return argv[++i];
     };
+    // A folder or a file: an empty one (a script's unset variable) would quietly mean the
+    // default place, the player's real save among them.
+    auto path = [&](const char* what) -> const char* {
+      const char* v = value(what);
+      if (v && !*v) {
+        error = a + " needs " + what + ", not an empty name";
+        return nullptr;
+      }
+      return v;
+    };
     long long n = 0;
     if (a == "--help" || a == "-h") {
       o.mode = AppOptions::Mode::Help;
@@ -83,17 +93,17 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
     } else if (a == "--headless") {
       o.mode = AppOptions::Mode::Headless;
     } else if (a == "--screenshot") {
-      const char* v = value("a file name");
+      const char* v = path("a file name");
       if (!v) return false;
       o.mode = AppOptions::Mode::Screenshot;
       o.screenshotFile = v;
     } else if (a == "--export-sounds") {
-      const char* v = value("a folder");
+      const char* v = path("a folder");
       if (!v) return false;
       o.mode = AppOptions::Mode::ExportSounds;
       o.exportDir = v;
     } else if (a == "--export-icon") {
-      const char* v = value("a folder");
+      const char* v = path("a folder");
       if (!v) return false;
       o.mode = AppOptions::Mode::ExportIcon;
       o.exportDir = v;
@@ -130,15 +140,15 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       o.height = h;
       o.sizeGiven = true;
     } else if (a == "--input") {
-      const char* v = value("a file");
+      const char* v = path("a file");
       if (!v) return false;
       o.inputFile = v;
     } else if (a == "--capture-audio") {
-      const char* v = value("a file");
+      const char* v = path("a file");
       if (!v) return false;
       o.captureAudio = v;
     } else if (a == "--data-dir") {
-      const char* v = value("a folder");
+      const char* v = path("a folder");
       if (!v) return false;
       o.dataDir = v;
     } else if (a == "--lang") {
@@ -146,7 +156,7 @@ bool ParseOptions(int argc, char** argv, AppOptions& o, std::string& error) {
       if (!v) return false;
       o.lang = v;
     } else if (a == "--font-dir") {
-      const char* v = value("a folder");
+      const char* v = path("a folder");
       if (!v) return false;
       o.fontDir = v;
     } else if (a == "--render-scale") {

@@ -9,6 +9,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 
 #include "engine/font_check.h"
+#include "engine/read_file.h"
 #include "engine/host.h"
 #include "engine/render.h"
 
@@ -25,26 +27,18 @@ constexpr int kStartSize = 256;
 constexpr int kMaxSize = 4096;
 constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling never bleeds
 
-// The whole file, or nothing; `why` says what went wrong.
-bool ReadFontFile(const std::string& path, std::vector<unsigned char>& out, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  out.clear();
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out.size() <= kFontMaxBytes) out.insert(out.end(), buf, buf + n);
-  bool bad = std::ferror(f) != 0;
-  std::fclose(f);
-  if (bad) why = "read error";
-  else if (out.size() > kFontMaxBytes) why = "larger than 64 MiB";
-  return !bad && out.size() <= kFontMaxBytes;
+// The whole file, or nothing; `why` says what went wrong. A font is opened as every file the
+// game did not write (engine/read_file.h): a FIFO at the path does not hang the start, and a
+// file over the cap is refused by its size before anything is read.
+bool ReadFontFile(const std::string& path, std::string& out, std::string& why) {
+  const FileRead r = ReadWholeFile(path, kFontMaxBytes, out, why);
+  if (r == FileRead::Missing) why = std::strerror(ENOENT);
+  return r == FileRead::Ok;
 }
 
 struct Face {
-  std::vector<unsigned char> data;
+  std::string data;
+  unsigned char* bytes() { return reinterpret_cast<unsigned char*>(data.data()); }
   stbtt_fontinfo info{};
   int numGlyphs = 0;
   bool ok = false;
@@ -53,12 +47,12 @@ struct Face {
   // table, glyph and map it will read must lie inside it. A font that fails is not used.
   bool Load(const std::string& path, std::string& why) {
     if (!ReadFontFile(path, data, why)) return false;
-    FontCheck check = CheckFont(data.data(), data.size());
+    FontCheck check = CheckFont(bytes(), data.size());
     if (!check.ok) {
       why = check.why;
       return false;
     }
-    if (!stbtt_InitFont(&info, data.data(), check.fontStart)) {
+    if (!stbtt_InitFont(&info, bytes(), check.fontStart)) {
       why = "not a font it can read";
       return false;
     }
@@ -74,7 +68,7 @@ struct Face {
   bool CopyOf(const Face& o) {
     if (!o.ok) return false;
     data = o.data;
-    if (!stbtt_InitFont(&info, data.data(), o.info.fontstart)) return false;
+    if (!stbtt_InitFont(&info, bytes(), o.info.fontstart)) return false;
     if (!o.info.gpos) info.gpos = 0;
     if (!o.info.kern) info.kern = 0;
     numGlyphs = o.numGlyphs;
@@ -205,6 +199,9 @@ struct Font::Impl {
     if (e.w <= 0 || e.h <= 0) return;
     dirty0 = std::min(dirty0, e.ay);
     dirty1 = std::max(dirty1, e.ay + e.h);
+    dirtyX0 = std::min(dirtyX0, e.ax);
+    dirtyX1 = std::max(dirtyX1, e.ax + e.w);
+    blank = false;
     const Face& f = FaceFor(e.bold);
     float sc = f.Scale(e.px) / static_cast<float>(e.hk);
     if (!e.halo) {
@@ -259,11 +256,14 @@ struct Font::Impl {
     size = newSize;
     coverage.assign(static_cast<size_t>(size) * size, 0);
     penX = penY = shelfH = 0;
-    dirty0 = 0;
-    dirty1 = size;
+    dirty0 = dirtyX0 = 0;
+    dirty1 = dirtyX1 = size;
+    blank = true;
   }
-  // The rows of the atlas changed since the last upload, [dirty0, dirty1).
-  int dirty0 = 0, dirty1 = 0;
+  // The part of the atlas changed since the last upload: rows [dirty0, dirty1) and columns
+  // [dirtyX0, dirtyX1); and whether nothing has been drawn into it since it was reset.
+  int dirty0 = 0, dirty1 = 0, dirtyX0 = 0, dirtyX1 = 0;
+  bool blank = true;
 
   // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
   bool Repack(int newSize) {
@@ -283,25 +283,36 @@ struct Font::Impl {
 
   void Upload() {
     Texture& t = *atlas;
-    if (t.width != size || t.height != size || t.pixels.size() != static_cast<size_t>(size) * size * 4) {
+    const size_t rowBytes = static_cast<size_t>(size) * 4;
+    if (t.width != size || t.height != size || t.pixels.size() != rowBytes * size) {
+      // White everywhere: only the alpha, the coverage, is ever written after.
       t.width = t.height = size;
-      t.pixels.assign(static_cast<size_t>(size) * size * 4, 255);
-      dirty0 = 0;
-      dirty1 = size;
+      t.pixels.assign(rowBytes * size, 255);
+      dirty0 = dirtyX0 = 0;
+      dirty1 = dirtyX1 = size;
     }
-    // Only the rows that changed: a few new glyphs cost a few rows, not the whole atlas.
-    for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y) {
-      const unsigned char* src = coverage.data() + static_cast<size_t>(y) * size;
-      uint8_t* dst = t.pixels.data() + static_cast<size_t>(size - 1 - y) * size * 4;
-      for (int x = 0; x < size; ++x) {
-        dst[x * 4 + 0] = 255;
-        dst[x * 4 + 1] = 255;
-        dst[x * 4 + 2] = 255;
-        dst[x * 4 + 3] = src[x];
+    // A pixel a word, white with the coverage in alpha (RGBA in memory), which compilers turn
+    // into wide stores.
+    static_assert(std::endian::native == std::endian::little, "the atlas words are RGBA in memory");
+    auto row = [](const unsigned char* src, uint8_t* dst, int x0, int x1) {
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t px = 0x00FFFFFFu | static_cast<uint32_t>(src[x]) << 24;
+        std::memcpy(dst + static_cast<size_t>(x) * 4, &px, 4);
       }
+    };
+    if (blank) {
+      // A fresh atlas is clear: one row made, the others copied from it.
+      uint8_t* first = t.pixels.data();
+      row(coverage.data(), first, 0, size);
+      for (int y = 1; y < size; ++y) std::memcpy(first + rowBytes * y, first, rowBytes);
+    } else {
+      // Only what changed: a few new glyphs cost their own boxes, not the whole atlas.
+      const int x0 = std::max(0, dirtyX0), x1 = std::min(size, dirtyX1);
+      for (int y = std::max(0, dirty0); y < std::min(size, dirty1); ++y)
+        row(coverage.data() + static_cast<size_t>(y) * size, t.pixels.data() + static_cast<size_t>(size - 1 - y) * rowBytes, x0, x1);
     }
-    dirty0 = size;
-    dirty1 = 0;
+    dirty0 = dirtyX0 = size;
+    dirty1 = dirtyX1 = 0;
     t.Apply(true);
   }
 };
@@ -337,6 +348,15 @@ std::unique_ptr<Font> Font::WithFace(const Font& from, bool bold, const std::str
   if (!f->impl_->regular.CopyOf(face)) return nullptr;
   f->Setup(name);
   if (onLoad) onLoad(*f, face.path, std::string());
+  return f;
+}
+
+std::unique_ptr<Font> Font::Copy(const Font& from, const std::string& name) {
+  std::unique_ptr<Font> f(new Font());
+  if (!f->impl_->regular.CopyOf(from.impl_->regular)) return nullptr;
+  f->impl_->bold.CopyOf(from.impl_->bold);
+  f->Setup(name);
+  if (onLoad) onLoad(*f, from.impl_->regular.path, f->impl_->bold.ok ? from.impl_->bold.path : std::string());
   return f;
 }
 
@@ -464,6 +484,9 @@ void Font::Request(const char* utf8, size_t length, int pixelSize, bool bold, bo
     e.y0 = y0;
     e.w = std::max(0, x1 - x0);
     e.h = std::max(0, y1 - y0);
+    // A glyph many times the size of its letters is a damaged outline, not a letter: it is left
+    // out (its advance stays), rather than growing the atlas to its largest for one glyph.
+    if (e.w > 4 * pixelSize + 8 || e.h > 4 * pixelSize + 8) e.w = e.h = 0;
     if (halo && e.w > 0 && e.h > 0) {
       const int pad = HaloPadAt(pixelSize, e.hk);
       e.x0 -= pad;

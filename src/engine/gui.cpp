@@ -460,7 +460,9 @@ void LayoutCache::Build(Layout& l, Font& font, const std::string& text, float bo
     float widest = l.wrap ? WidestWord(font, text, px, bold) : 0.0f;
     for (int k = 0; k < n; ++k) widest = std::max(widest, l.wrap ? 0.0f : lines[k].width);
     float k = 1.0f;
-    if (widest > boxW + 0.5f) k = boxW / widest;
+    // A box narrower than its padding holds nothing: the smallest size, with no division by
+    // a text that has no width (a lone space).
+    if (widest > boxW + 0.5f) k = boxW > 0.0f ? boxW / widest : 0.0f;
     if (l.wrap && n > 1 && n * font.LineHeight(px) > boxH * 1.1f) k = std::min(k, 0.92f);
     if (k >= 1.0f) break;
     int next = std::max(kMinFitPixels, static_cast<int>(std::floor(px * k)));

@@ -155,6 +155,9 @@ class Font {
   // with `bold`), as Load would give for that face's file without reading or checking it
   // again; null when `from` has no such face.
   static std::unique_ptr<Font> WithFace(const Font& from, bool bold, const std::string& name);
+  // Both faces of `from` with an empty atlas of its own, likewise without reading or checking
+  // the files again; null when `from` has no face.
+  static std::unique_ptr<Font> Copy(const Font& from, const std::string& name);
   ~Font();
   std::string name;
   // The font's own material (unlit, alpha-blended), whose main texture is the atlas.

@@ -1,6 +1,6 @@
 #include "scene/fonts.h"
 
-#include <cstdio>
+#include "engine/read_file.h"
 
 namespace {
 // The game's faces: a geometric sans for the interface, its extra-bold for titles, numbers
@@ -17,12 +17,8 @@ constexpr FaceFile kCode{"JetBrainsMono-Bold.ttf", "/usr/share/fonts/truetype/je
 constexpr FaceFile kFallbackRegular{"DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu"};
 constexpr FaceFile kFallbackBold{"DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu"};
 
-bool Readable(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+// A FIFO or a device put under a face's name is passed over, never opened to wait on.
+bool Readable(const std::string& path) { return IsReadableFile(path); }
 
 std::string FindFace(const std::string& fontDir, const FaceFile& face, const FaceFile& fallback) {
   for (const FaceFile* f : {&face, &fallback}) {

@@ -64,6 +64,8 @@ void GameManager::Awake() {
   // The first store of a record, in the middle of a run, then finds its room ready.
   saveText.reserve(SaveData::MaxJsonBytes);
   Prefs::Reserve(OrvikBridge::PrefsKey, SaveData::MaxJsonBytes);
+  // Two windows on one save folder: each store keeps what the other window played.
+  Prefs::SetMerger(OrvikBridge::PrefsKey, MergeRecordTexts);
 }
 
 void GameManager::Start() {
@@ -171,6 +173,10 @@ void GameManager::EndRun(bool depleted) {
 void GameManager::Persist() {
   Data.WriteJson(saveText);
   OrvikBridge::I->Save(saveText);
+  // Another window on the same save played meanwhile: the store kept the runs of both, and
+  // this one goes on from that record (its best, its counts, the finished tutorial).
+  if (const std::string* kept = Prefs::Find(OrvikBridge::PrefsKey); kept && *kept != saveText)
+    if (auto merged = SaveData::FromJson(*kept)) Data = *merged;
 }
 
 void GameManager::ToggleMute() {

@@ -1,5 +1,6 @@
 #include "game/save/save_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -66,4 +67,26 @@ std::optional<SaveData> SaveData::FromJson(const std::string& text) {
             r.GetInt32("bestCombo", d.bestCombo) && r.GetBool("tutorialDone", d.tutorialDone) && r.GetBool("muted", d.muted);
   if (!ok || d.best < 0 || d.totalBatteries < 0 || d.runs < 0 || d.bestCombo < 0) return std::nullopt;
   return d;
+}
+
+SaveData MergeRecords(const SaveData& base, const SaveData& mine, const SaveData& theirs) {
+  // What this copy added since it last read; never less than nothing.
+  auto added = [](int32_t now, int32_t then) { return std::max<int64_t>(0, static_cast<int64_t>(now) - then); };
+  SaveData m;
+  m.best = std::max(mine.best, theirs.best);
+  m.bestCombo = std::max(mine.bestCombo, theirs.bestCombo);
+  m.runs = SaturatingAdd(theirs.runs, added(mine.runs, base.runs));
+  m.totalBatteries = SaturatingAdd(theirs.totalBatteries, added(mine.totalBatteries, base.totalBatteries));
+  m.tutorialDone = mine.tutorialDone || theirs.tutorialDone;
+  m.muted = mine.muted != base.muted ? mine.muted : theirs.muted;
+  return m;
+}
+
+bool MergeRecordTexts(const std::string& base, const std::string& mine, const std::string& theirs, std::string& out) {
+  auto m = SaveData::FromJson(mine);
+  auto t = SaveData::FromJson(theirs);
+  if (!m || !t) return false;
+  SaveData b = SaveData::FromJson(base).value_or(SaveData{});
+  MergeRecords(b, *m, *t).WriteJson(out);
+  return true;
 }

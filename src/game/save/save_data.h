@@ -27,6 +27,15 @@ struct SaveData {
   bool operator==(const SaveData&) const = default;
 };
 
+// Two copies of the game on one save folder (two windows): `theirs` is the record the other
+// copy stored, `mine` this copy's, `base` what this copy last read or wrote. The bests are the
+// larger, the counters add what was played here since `base`, a finished tutorial stays
+// finished, and the sound setting is the one changed last here, else theirs.
+SaveData MergeRecords(const SaveData& base, const SaveData& mine, const SaveData& theirs);
+// The same over the stored texts; false when `mine` or `theirs` does not read (a `base` that
+// does not read is a fresh record: this copy started from nothing).
+bool MergeRecordTexts(const std::string& base, const std::string& mine, const std::string& theirs, std::string& out);
+
 // Counters stop at the largest int32 instead of wrapping round to a negative number.
 inline int32_t SaturatingAdd(int32_t a, int64_t b) {
   int64_t s = static_cast<int64_t>(a) + b;
