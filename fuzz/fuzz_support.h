@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../tests/temp_dir.h"
 #include "engine/host.h"
 
 inline void FuzzQuiet() {
@@ -15,14 +16,11 @@ inline void FuzzQuiet() {
   Log::ForgetWarnings();
 }
 
-// One folder per process, made on first use.
+// One folder per process, made on first use and removed at exit.
 inline const std::string& FuzzScratch() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/nimbo-fuzz-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
-  return dir;
+  static const TempDir dir("fuzz");
+  if (dir.path().empty()) abort();  // nowhere to put the files the readers take
+  return dir.path();
 }
 
 inline void FuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   auto d = SaveData::FromJson(text);
   if (!d) return 0;
-  if (d->best < 0 || d->runs < 0 || d->totalBatteries < 0 || d->bestCombo < 0) std::abort();
   auto again = SaveData::FromJson(d->ToJson());
   if (!again || !(*again == *d)) std::abort();
   return 0;

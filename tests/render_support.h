@@ -63,6 +63,12 @@ struct RenderStage {
     size_t i = (static_cast<size_t>(y) * gl.width() + x) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
   }
+  // All the light in the picture, the channels summed: what a see-through thing gives less of.
+  long Light() const {
+    long n = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) n += pixels[i] + pixels[i + 1] + pixels[i + 2];
+    return n;
+  }
   int Lit(int threshold = 24) const {
     int n = 0;
     for (size_t i = 0; i < pixels.size(); i += 4)

@@ -14,20 +14,15 @@
 #include <vector>
 
 #include "engine/audio.h"
+#include "engine/host.h"
 #include "game/sound/audio_export.h"
 #include "game/sound/audio_fx.h"
 #include "platform/sdl/sdl_audio.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path TempDir(const char* tag) {
-  fs::path p = fs::temp_directory_path() /
-               (std::string("nimbo_") + tag + "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(p);
-  return p;
-}
 
 std::vector<unsigned char> ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -80,7 +75,8 @@ Wav ReadWav(const fs::path& p) {
 }  // namespace
 
 TEST(AudioExport, WritesEveryClipAsAMonoFloatWav) {
-  fs::path dir = TempDir("sounds") / "nested";  // the folder is made when missing
+  TempDir folder("sounds");
+  fs::path dir = folder / "nested";  // the folder is made when missing
   ASSERT_EQ(ExportSounds(dir.string()), 0);
 
   AudioFx fx;
@@ -111,16 +107,15 @@ TEST(AudioExport, WritesEveryClipAsAMonoFloatWav) {
     for (float s : w.samples) peak = std::max(peak, std::fabs(s));
     EXPECT_NEAR(peak, c->name().rfind("music_", 0) == 0 ? 0.85f : 0.9f, 1e-6f);
   }
-  fs::remove_all(dir.parent_path());
 }
 
 TEST(AudioExport, UnwritableFolderFails) {
-  fs::path file = TempDir("blocked") / "file";
+  TempDir folder("blocked");
+  fs::path file = folder / "file";
   std::ofstream(file) << "x";
   testing::internal::CaptureStderr();
   EXPECT_NE(ExportSounds((file / "sub").string()), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("nimbo: "), std::string::npos);
-  fs::remove_all(file.parent_path());
 }
 
 namespace {
@@ -132,7 +127,8 @@ struct EnvVar {
 }  // namespace
 
 TEST(AudioOutput, DiskDriverRecordsTheMix) {
-  fs::path dir = TempDir("disk");
+  TempDir folder("disk");
+  fs::path dir = folder.path();
   fs::path raw = dir / "out.raw";
   EnvVar driver("SDL_AUDIODRIVER", "disk");
   EnvVar file("SDL_DISKAUDIOFILE", raw.string());
@@ -169,11 +165,11 @@ TEST(AudioOutput, DiskDriverRecordsTheMix) {
   }
   EXPECT_FLOAT_EQ(peak, 0.25f);
   EXPECT_NEAR(static_cast<double>(loud), rate * 0.25, rate * 0.01);
-  fs::remove_all(dir);
 }
 
 TEST(AudioOutput, NoDeviceMeansSilenceAndOneWarning) {
   EnvVar driver("SDL_AUDIODRIVER", "nosuchdriver");
+  Log::quiet = false;  // said on standard error, as the game says it
   testing::internal::CaptureStderr();
   EXPECT_FALSE(StartAudioOutput());
   EXPECT_FALSE(StartAudioOutput());
@@ -182,6 +178,8 @@ TEST(AudioOutput, NoDeviceMeansSilenceAndOneWarning) {
   size_t first = err.find("no audio device");
   ASSERT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find("no audio device", first + 1), std::string::npos) << err;
+  ASSERT_EQ(Log::Warnings().size(), 1u);
+  EXPECT_NE(Log::Warnings()[0].find("no audio device"), std::string::npos);
   // The mixer carries on without anyone pulling from it.
   AudioClip clip("dc", 22050, std::vector<float>(10, 0.5f));
   AudioVoice v;

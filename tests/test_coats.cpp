@@ -35,6 +35,8 @@ TEST(Coats, ThresholdsUnlockAtTheirPriceExactly) {
   } cases[] = {
       {0, 0, true, 0},          {3, price - 1, false, 1}, {3, price, true, 0}, {3, price + 500, true, 0},
       {3, 0, false, price},     {-1, 99999, false, 0},    {kCoatCount, 99999, false, 0},
+      // A record read with a negative count: the gap grows with it, and stops at the top.
+      {3, -5, false, price + 5}, {3, INT32_MIN, false, INT32_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CoatUnlocked(c.coat, c.total), c.unlocked) << c.coat << " at " << c.total;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace {
 struct Outcome {
   int code;
@@ -81,9 +83,9 @@ TEST(CommandLine, BadValuesExitNonZeroWithAMessage) {
 
 // A damaged font in --font-dir starts the game all the same: the other face, or no text.
 TEST(CommandLine, DamagedFontDirReachesTheMenu) {
-  char tmpl[] = "/tmp/nimbo-fonts-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl, src = NIMBO_FONT_DIR;
+  TempDir folder("fonts");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path(), src = NIMBO_FONT_DIR;
   struct Case {
     const char* regular;  // how many bytes of the real face; "" for noise
     const char* bold;
@@ -111,9 +113,9 @@ TEST(CommandLine, DamagedFontDirReachesTheMenu) {
 // hold newer progress than its backup: it is left exactly as it is, and nothing is written.
 TEST(CommandLine, UnreadableSaveIsNeverReplaced) {
   if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and setpriv";
-  char tmpl[] = "/tmp/nimbo-eacces-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  TempDir folder("eacces");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path();
   const std::string mainText = R"({"orvane_save":"{\"best\":9999,\"runs\":50,\"tutorialDone\":true}"})";
   const std::string backup = R"({"orvane_save":"{\"best\":4242,\"runs\":17,\"tutorialDone\":true}"})";
   auto put = [](const std::string& path, const std::string& text, mode_t mode) {
@@ -166,9 +168,9 @@ void Sh(const std::string& cmd) { ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 // The hostile edges of the desktop build, each as the player meets it: how the game ends, what
 // it says, what the player sees (the session's summary), and what is in the save folder after.
 TEST(CommandLine, HostileEdgesTable) {
-  char tmpl[] = "/tmp/nimbo-edges-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string root = tmpl, fonts = NIMBO_FONT_DIR;
+  TempDir folder("edges");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string root = folder.path(), fonts = NIMBO_FONT_DIR;
   const std::string faces[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "Manrope-SemiBold.ttf", "Manrope-ExtraBold.ttf", "JetBrainsMono-Bold.ttf"};
   struct Edge {
     const char* name;
@@ -245,9 +247,9 @@ TEST(CommandLine, HostileEdgesTable) {
 // Two windows on one save folder, each playing runs one after another: every run of both is in
 // the record, and its best is the best of both.
 TEST(CommandLine, TwoWindowsOnOneSaveKeepEveryRun) {
-  char tmpl[] = "/tmp/nimbo-windows-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string d = tmpl;
+  TempDir folder("windows");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string d = folder.path();
   std::string script = "0 game play\n";
   for (int f = 60; f < 20000; f += 30) script += std::to_string(f) + " game again\n";
   {

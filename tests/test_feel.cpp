@@ -17,6 +17,7 @@
 #include "game/camera/camera_follow.h"
 #include "game/effects/fx.h"
 #include "game/effects/motion.h"
+#include "temp_dir.h"
 #include "world.h"
 
 namespace {
@@ -159,9 +160,8 @@ TEST(ReducedMotion, TheDesktopsChoiceIsKeptUnderItsOwnKey) {
 
 // `--reduced-motion` keeps the choice in the save folder and `--full-motion` undoes it.
 TEST(ReducedMotion, TheCommandLineSetsAndKeepsIt) {
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("nimbo-motion-" + std::to_string(::getpid()))).string();
-  std::filesystem::remove_all(dir);
+  TempDir folder("motion");
+  const std::string dir = folder / "save";
   auto run = [&](const char* opt) {
     std::string cmd = std::string(NIMBO_BINARY) + " --headless --frames 2 " + opt + " --data-dir " + dir + " >/dev/null 2>&1";
     return std::system(cmd.c_str());
@@ -179,5 +179,4 @@ TEST(ReducedMotion, TheCommandLineSetsAndKeepsIt) {
   EXPECT_EQ(kept(), R"({"reduced":true})");
   ASSERT_EQ(run("--full-motion"), 0);
   EXPECT_EQ(kept(), R"({"reduced":false})");
-  std::filesystem::remove_all(dir);
 }

@@ -14,6 +14,7 @@
 #include "engine/host.h"
 #include "engine/random.h"
 #include "engine/render.h"
+#include "temp_dir.h"
 
 namespace {
 std::string Dir() { return NIMBO_FONT_DIR; }
@@ -242,9 +243,9 @@ void Use(Font& f) {
 TEST(Font, DamagedFilesAreSurvived) {
   const auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
   ASSERT_GT(good.size(), 700000u);
-  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/bad.ttf";
+  TempDir folder("font");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder / "bad.ttf";
   Random::Seed(99);
   std::vector<std::vector<unsigned char>> files;
   for (size_t n : {size_t{0}, size_t{1}, size_t{4}, size_t{11}, size_t{12}, size_t{64}, size_t{300}, size_t{1000}, size_t{4096},
@@ -283,9 +284,9 @@ TEST(Font, DamagedFilesAreSurvived) {
 
 // The other face stands in for a damaged one, so the words are still there.
 TEST(Font, DamagedRegularFaceGivesWayToBold) {
-  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/DejaVuSans.ttf";
+  TempDir folder("font");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder / "DejaVuSans.ttf";
   auto good = ReadAll(Dir() + "/DejaVuSans.ttf");
   good.resize(100000);
   WriteAll(path, good);
@@ -400,9 +401,9 @@ TEST(Font, SelfMadeCompositeIsRefusedAndWrongCmapHintsAreMended) {
     patched = true;
   }
   ASSERT_TRUE(patched);
-  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string path = std::string(tmpl) + "/hints.ttf";
+  TempDir folder("font");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder / "hints.ttf";
   WriteAll(path, hinted);
   auto f = Font::Load(path, "hints");
   ASSERT_NE(f, nullptr);
@@ -417,9 +418,9 @@ TEST(Font, SelfMadeCompositeIsRefusedAndWrongCmapHintsAreMended) {
 // What is not a font file is refused by what it is, before anything is read from it: a FIFO
 // (which a blocking open would wait on for ever), a folder, a file over the size cap.
 TEST(Font, WhatIsNotAFontFileIsRefusedUnread) {
-  char tmpl[] = "/tmp/nimbo-font-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  TempDir folder("font");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string dir = folder.path();
   ASSERT_EQ(::mkfifo((dir + "/fifo.ttf").c_str(), 0644), 0);
   ASSERT_EQ(::mkdir((dir + "/folder.ttf").c_str(), 0755), 0);
   WriteAll(dir + "/huge.ttf", {0});

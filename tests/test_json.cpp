@@ -49,14 +49,20 @@ TEST(Json, ReadsObjectsAndRefusesEverythingElse) {
 TEST(Json, ValuesKeepTheirTypesAndRanges) {
   JsonReader r;
   ASSERT_TRUE(r.Parse(R"({"i":-2147483648,"big":2147483648,"u":18446744073709551615,"huge":18446744073709551616,)"
-                      R"("f":3.0,"e":2.5e2,"b":true,"s":"a\"b\\c\/\u00e9\ud83d\ude00\n","n":null,"dup":1,"dup":2})"));
+                      R"("f":3.0,"e":2.5e2,"half":2.5,"far":-3e9,"b":true,"s":"a\"b\\c\/\u00e9\ud83d\ude00\n","n":null,"dup":1,"dup":2})"));
   int32_t i = 0;
   EXPECT_TRUE(r.GetInt32("i", i));
   EXPECT_EQ(i, INT32_MIN);
   EXPECT_FALSE(r.GetInt32("big", i));   // does not fit
   EXPECT_FALSE(r.GetInt32("u", i));
   EXPECT_FALSE(r.GetInt32("huge", i));  // beyond 64 bits: a float
-  EXPECT_FALSE(r.GetInt32("f", i));     // a fraction or an exponent makes a float
+  EXPECT_TRUE(r.GetInt32("f", i));      // a float whose value is whole
+  EXPECT_EQ(i, 3);
+  EXPECT_TRUE(r.GetInt32("e", i));
+  EXPECT_EQ(i, 250);
+  EXPECT_FALSE(r.GetInt32("half", i));  // a fraction
+  EXPECT_FALSE(r.GetInt32("far", i));   // whole, but beyond int32
+  EXPECT_EQ(i, 250);
   float f = 0;
   EXPECT_TRUE(r.GetFloat("e", f));
   EXPECT_EQ(f, 250.0f);

@@ -51,7 +51,7 @@ class PageSlots : public ::testing::TestWithParam<SlotCase> {
   }
 };
 
-const std::string kOld = Store(5000), kA4 = Store(10, 4), kB5 = Store(20, 5), kA6 = Store(30, 6), kBadRecord = "5\n" + SerializeStore({{OrvikBridge::PrefsKey, "{\"best\":-1}"}});
+const std::string kOld = Store(5000), kA4 = Store(10, 4), kB5 = Store(20, 5), kA6 = Store(30, 6), kBadRecord = "5\n" + SerializeStore({{OrvikBridge::PrefsKey, "{\"best\":1.5}"}});
 
 TEST_P(PageSlots, NewestWholeIsReadAndNeverWrittenOver) {
   const auto& c = GetParam();

@@ -12,15 +12,10 @@
 #include <sstream>
 
 #include "engine/json.h"
+#include "temp_dir.h"
 #include "world.h"
 
 namespace {
-std::string TempDir() {
-  char tmpl[] = "/tmp/nimbo-prefs-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  return d ? d : "";
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path);
   std::stringstream ss;
@@ -70,7 +65,8 @@ SaveData LoadRecord(const std::string& dir) {
 }  // namespace
 
 TEST(SaveFolder, SurvivesACrashBetweenWriteAndRename) {
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   SaveData good = PlayOneRun(dir, 3);
   ASSERT_EQ(good.runs, 1);
   FolderPrefs::crashBeforeRename = true;
@@ -87,7 +83,8 @@ TEST(SaveFolder, SurvivesACrashBetweenWriteAndRename) {
 // One session saving again and again remembers whether the main file it wrote is whole; a
 // file put there since by anything else is judged afresh before it may become the backup.
 TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
-  const std::string dir = TempDir(), mainFile = dir + "/prefs.json", backupFile = dir + "/prefs.json.bak";
+  TempDir folder("prefs");
+  const std::string dir = folder.path(), mainFile = dir + "/prefs.json", backupFile = dir + "/prefs.json.bak";
   auto record = [](int best) {
     SaveData d;
     d.best = best;
@@ -132,7 +129,8 @@ TEST(SaveFolder, AFileReplacedBehindTheStoreIsJudgedAgain) {
 }
 
 TEST(SaveFolder, DamagedOrMissingMainFileFallsBackToTheBackup) {
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   PlayOneRun(dir, 2);
   SaveData second = PlayOneRun(dir, 5);
   std::string mainFile = dir + "/prefs.json";
@@ -148,7 +146,8 @@ TEST(SaveFolder, DamagedOrMissingMainFileFallsBackToTheBackup) {
 
 TEST(SaveFolder, UnwritableFolderPlaysOnInMemory) {
   // A path under a file can never be created, even by root.
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   WriteFile(dir + "/file", "x");
   std::string bad = dir + "/file/save";
   SaveData d = PlayOneRun(bad, 2);
@@ -159,7 +158,8 @@ TEST(SaveFolder, UnwritableFolderPlaysOnInMemory) {
 }
 
 TEST(SaveFolder, StoreIsCompactJsonOfTexts) {
-  std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string& dir = folder.path();
   SaveData d = PlayOneRun(dir, 1);
   auto stored = ReadFile(dir + "/prefs.json");
   // The save text sits under its key, exactly as the record writes it.
@@ -211,13 +211,13 @@ TEST(SaveFolder, BadFoldersTable) {
       {"whole main and backup", [](auto& d) { Put(d, Record("5000", "20")); }, "best 5000 runs 22", "best 5000 runs 21", 5000, 22, ""},
       {"best as a text", [](auto& d) { Put(d, Record("\"4242\"")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19,
        "is damaged; using the one in"},
-      {"best as 4242.0", [](auto& d) { Put(d, Record("4242.0")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
+      {"best as 4242.0", [](auto& d) { Put(d, Record("4242.0")); }, "best 4242 runs 5", "best 4242 runs 4", 4242, 5, ""},
+      {"best as 4242.5", [](auto& d) { Put(d, Record("4242.5")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
       {"best as 3e9", [](auto& d) { Put(d, Record("3e9")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
       {"best as {}", [](auto& d) { Put(d, Record("{}")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19, "using the one in"},
       {"truncated record", [](auto& d) { Put(d, R"({"best":4242,"runs":)"); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19,
        "using the one in"},
-      {"negative runs", [](auto& d) { Put(d, Record("9000", "-5")); }, "best 4242 runs 19", "best 4242 runs 18", 4242, 19,
-       "using the one in"},
+      {"negative runs", [](auto& d) { Put(d, Record("9000", "-5")); }, "best 9000 runs -3", "best 9000 runs -4", 9000, -3, ""},
       {"store cut in half",
        [](auto& d) {
          Put(d, "", kGoodRecord);
@@ -275,7 +275,8 @@ TEST(SaveFolder, BadFoldersTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string dir = TempDir();
+    TempDir folder("prefs");
+    const std::string& dir = folder.path();
     c.plant(dir);
     Log::ForgetWarnings();
     PlayOneRun(dir, 3);
@@ -298,6 +299,75 @@ TEST(SaveFolder, BadFoldersTable) {
       EXPECT_EQ(ReadFile(dir + "/victim"), "precious");
     }
     EXPECT_NE(lstat((dir + "/prefs.json.tmp").c_str(), &st), 0) << "no temporary file is left behind";
+  }
+}
+
+// Records that the reader takes as they stand, each the only copy in the folder: a negative
+// counter stays (the adds saturate, so it never wraps), a whole number written as a float is
+// that number, a missing field is its default. Then two runs of 3 tokens (score 12, combo 3),
+// each saved: what the player has after the second save, and nothing was called damaged. A
+// field that cannot be read as its field still damages the copy, and the whole backup wins.
+TEST(SaveFolder, RecordsReadAsTheyStand) {
+  struct Case {
+    const char* name;
+    const char* main;
+    const char* backup;  // "": none
+    SaveData read;       // what start-up reads
+    SaveData after;      // what the player has after two saved runs
+    const char* said;    // a piece of what standard error said; empty: nothing
+  };
+  const Case cases[] = {
+      {"a negative run count", R"({"best":4242,"totalBatteries":3,"runs":-1,"tutorialDone":true})", "",
+       {4242, 3, -1, 0, true, false}, {4242, 9, 1, 3, true, false}, ""},
+      {"every counter negative", R"({"best":-7,"totalBatteries":-2,"runs":-3,"bestCombo":-1,"tutorialDone":true,"muted":true})", "",
+       {-7, -2, -3, -1, true, true}, {12, 4, -1, 3, true, true}, ""},
+      {"counters at the bottom", R"({"best":-2147483648,"totalBatteries":-2147483648,"runs":-2147483648})", "",
+       {INT32_MIN, INT32_MIN, INT32_MIN, 0, false, false}, {12, INT32_MIN + 6, INT32_MIN + 2, 3, true, false}, ""},
+      {"whole floats", R"({"best":4242.0,"totalBatteries":9e1,"runs":1.7E+1,"bestCombo":5.00,"tutorialDone":true})", "",
+       {4242, 90, 17, 5, true, false}, {4242, 96, 19, 5, true, false}, ""},
+      {"minus zero", R"({"best":-0.0,"runs":-0})", "", {0, 0, 0, 0, false, false}, {12, 6, 2, 3, true, false}, ""},
+      {"only the best", R"({"best":4242})", "", {4242, 0, 0, 0, false, false}, {4242, 6, 2, 3, true, false}, ""},
+      {"an empty object", "{}", "", {}, {12, 6, 2, 3, true, false}, ""},
+      {"keys that name no field", R"({"coins":-4,"best":50,"name":"x","tags":[1]})", "", {50, 0, 0, 0, false, false},
+       {50, 6, 2, 3, true, false}, ""},
+      {"a negative count over a backup", R"({"best":4242,"runs":-1,"tutorialDone":true})", kGoodRecord,
+       {4242, 0, -1, 0, true, false}, {4242, 6, 1, 3, true, false}, ""},
+      // Still damage: the newest whole copy, the backup, is read instead.
+      {"a fraction", R"({"best":4242.5,"runs":1})", kGoodRecord, {4242, 90, 17, 5, true, false}, {4242, 96, 19, 5, true, false},
+       "using the one in"},
+      {"a text for a number", R"({"best":"4242"})", kGoodRecord, {4242, 90, 17, 5, true, false}, {4242, 96, 19, 5, true, false},
+       "using the one in"},
+      {"beyond 32 bits", R"({"runs":-2147483649})", kGoodRecord, {4242, 90, 17, 5, true, false}, {4242, 96, 19, 5, true, false},
+       "using the one in"},
+      {"not JSON", "best=4242", kGoodRecord, {4242, 90, 17, 5, true, false}, {4242, 96, 19, 5, true, false}, "using the one in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder("prefs");
+    const std::string& dir = folder.path();
+    Put(dir, c.main, c.backup);
+    // Each start is a session of its own, which says its warnings afresh.
+    std::string all;
+    auto heard = [&all] {
+      for (auto& w : Log::Warnings()) all += w + "\n";
+    };
+    EXPECT_EQ(LoadRecord(dir), c.read);
+    heard();
+    PlayOneRun(dir, 3);
+    heard();
+    SaveData last = PlayOneRun(dir, 3);
+    heard();
+    EXPECT_EQ(last, c.after);
+    PrefsMap m;
+    ASSERT_TRUE(ParseStore(ReadFile(dir + "/prefs.json"), m));
+    EXPECT_EQ(m[OrvikBridge::PrefsKey], c.after.ToJson()) << "the second save";
+    EXPECT_EQ(LoadRecord(dir), c.after) << "and the next start reads it back";
+    heard();
+    if (*c.said) {
+      EXPECT_NE(all.find(c.said), std::string::npos) << all;
+    } else {
+      EXPECT_EQ(all, "");
+    }
   }
 }
 
@@ -327,7 +397,8 @@ int PlayWindow(World& w, int pair, int window, int runs, const std::string& repo
 // all, and a watcher reading the folder all the while never finds prefs.json missing or
 // damaged, nor its best or its count going backwards.
 TEST(SaveFolder, TwoWindowsOnOneFolderKeepEveryRun) {
-  const std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string dir = folder.path();
   int64_t runs = 0, tokens = 0;
   int32_t best = 0, combo = 0;
   int32_t seenBest = 0, seenRuns = 0;
@@ -499,7 +570,8 @@ TEST(SaveFolder, APowerCutNeverLosesAStoreThatReturned) {
   Prefs::SetBackend(nullptr);
   Prefs::ClearValidators();
   Prefs::SetValidator(OrvikBridge::PrefsKey, [](const std::string& t) { return SaveData::FromJson(t).has_value(); });
-  const std::string dir = TempDir();
+  TempDir folder("prefs");
+  const std::string dir = folder.path();
   Journal journal;
   std::vector<size_t> returned;  // the journal's length when each store returned
   {
@@ -517,7 +589,8 @@ TEST(SaveFolder, APowerCutNeverLosesAStoreThatReturned) {
   for (size_t cut = 0; cut <= journal.ops.size(); ++cut) {
     const int done = static_cast<int>(std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
     for (const auto& files : AfterPowerCut(journal.ops, cut)) {
-      const std::string after = TempDir();
+      TempDir afterFolder("prefs");
+      const std::string after = afterFolder.path();
       for (const auto& [name, text] : files) WriteFile(after + "/" + name, text);
       FolderPrefs reread(after);
       PrefsMap m = reread.Load();

@@ -342,14 +342,14 @@ TEST(RenderFade, WhatLooksLargeBetweenTheLensAndTheSubjectGoesAndGroupsGoAsOne) 
   // Off the line of sight, 4 units out: it covers about a twentieth of the view.
   MeshRenderer* token = st.Show(cube, st.Flat({0.3f, 0.9f, 1.0f}), {-1.2f, 0, 4.0f}, Vec3(1.0f));
   st.Render();
-  const int whole = st.Lit();
-  EXPECT_GT(whole, 64 * 48 / 25);
+  EXPECT_GT(st.Lit(), 64 * 48 / 25);
+  const long whole = st.Light();
   // Wholly nearer than the subject, it thins as a thing passed by...
   st.camera->fadeRadius = 0.7f;
   st.camera->fadeMargin = 0.9f;
   st.camera->fadeSubject = {0, 0, 8};
   st.Render();
-  const int passed = st.Lit();
+  const long passed = st.Light();
   EXPECT_LT(passed, whole);
   EXPECT_GT(passed, whole / 10);
   // ... and, being five times the share at which such a thing is gone, it goes.
@@ -358,7 +358,7 @@ TEST(RenderFade, WhatLooksLargeBetweenTheLensAndTheSubjectGoesAndGroupsGoAsOne) 
   EXPECT_EQ(st.Lit(), 0);
   st.camera->fadeCover = 0.6f;
   st.Render();
-  EXPECT_EQ(st.Lit(), passed) << "below a third of that share it only thins";
+  EXPECT_EQ(st.Light(), passed) << "below a third of that share it only thins";
   // The same box beyond the subject's plane stays: it is not in the way.
   st.camera->fadeCover = 0.02f;
   token->node()->localPosition = {-4.0f, 0, 12.0f};
@@ -412,4 +412,45 @@ TEST(RenderRim, ARimLitBoxIsDrawnRoundByALineEvenFaceOn) {
   EXPECT_GT(brightness(left, 32), plainEdge + 60) << "along the edge, facing the lens square on";
   EXPECT_NEAR(brightness(32, 32), plainMiddle, 12) << "the middle of the face stays as it was";
   EXPECT_GT(st.At(left, 32).b, st.At(32, 32).b + 15) << "in the rim's cool colour";
+}
+
+TEST(RenderFade, AThingOfSeveralPartsFadesAsOneOnPcAndPartByPartOnMobile) {
+  // A small white box in front of a larger red one, both of one group that is half gone (a
+  // thing passed by between the lens and the subject; the white one, nearer the lens, more
+  // so). On "PC" only the nearest surface of the group blends over the wall behind, so the red
+  // box does not show through the white one; on "Mobile" each part blends by itself and it
+  // does. Either way the white box shows thinned, with the wall through it.
+  for (int level : {1, 0}) {
+    RenderStage st(64, 48);
+    REQUIRE_STAGE(st);
+    QualitySettings::SetQualityLevel(level, false);
+    st.renderer->bloomStrength = 0.0f;
+    st.renderer->antialias = false;
+    Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+    st.Show(cube, st.Flat({0.1f, 0.3f, 0.8f}), {0, 0, 20.0f}, Vec3(30.0f, 30.0f, 1.0f));  // a blue wall behind
+    Node* group = st.scene->CreateNode("Group");
+    group->localPosition = {-1.2f, 0, 4.0f};
+    group->Add<FadeGroup>()->size = Vec3(1.0f);
+    MeshRenderer* back = st.Show(cube, st.Flat({1, 0.1f, 0.1f}), {0, 0, 0.2f}, Vec3(1.0f), group);
+    st.Show(cube, st.Flat({1, 1, 1}), {0, 0, -0.32f}, {0.5f, 0.5f, 0.04f}, group);  // as a BUG's eye on its body
+    st.camera->fadeRadius = 0.7f;
+    st.camera->fadeMargin = 0.9f;
+    st.camera->fadeSubject = {0, 0, 8};
+    const Vec3 p = st.camera->WorldToScreenPoint({-1.2f, 0, 3.68f});
+    const int x = static_cast<int>(p.x), y = 48 - 1 - static_cast<int>(p.y);
+    st.Render();
+    const Rgba both = st.At(x, y);
+    back->enabled = false;
+    st.Render();
+    const Rgba front = st.At(x, y);
+    group->SetActive(false);
+    st.Render();
+    const Rgba wall = st.At(x, y);
+    SCOPED_TRACE(level == 1 ? "PC" : "Mobile");
+    EXPECT_GT(front.r, wall.r + 2) << "the white box shows, thinned";
+    EXPECT_LT(front.r, 200);
+    EXPECT_GT(front.b, 100) << "and the wall through it";
+    if (level == 1) EXPECT_EQ(both.g, front.g) << "the red box stays hidden behind the white one";
+    else EXPECT_LT(both.g, front.g) << "the red box shows through the white one";
+  }
 }

@@ -62,17 +62,18 @@ struct LensStage {
     renderer->Render(*world->scene, w, h);
     gl.Read(out);
   }
-  // The share of the picture that changes when `n` is hidden.
+  // The share of the picture that `n` covers: each pixel counts by how much it changes when
+  // `n` is hidden, so a thing half faded over a pixel covers half of it.
   float Cover(Node* n) {
     n->SetActive(false);
     Draw(px);
     n->SetActive(true);
-    int diff = 0;
+    float covered = 0;
     for (size_t i = 0; i < px.size(); i += 4) {
       int d = std::max({std::abs(px[i] - base[i]), std::abs(px[i + 1] - base[i + 1]), std::abs(px[i + 2] - base[i + 2])});
-      if (d > 12) ++diff;
+      covered += static_cast<float>(d) / 255.0f;
     }
-    return static_cast<float>(diff) / static_cast<float>(w * h);
+    return covered / static_cast<float>(w * h);
   }
   // Of every token and obstacle nearer to the lens than the cat, the largest share.
   float WorstNear(std::string* what) {

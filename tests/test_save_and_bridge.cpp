@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"NegativeBeyondInt32", R"({"best":-3000000000})", {}},
                       StoredCase{"Garbage10MB", Garbage(10 * 1024 * 1024), {}}, StoredCase{"Array", R"([1,2,3])", {}},
                       StoredCase{"Null", "null", {}},
-                      StoredCase{"NegativeCount", R"({"best":40,"runs":-1})", {}},
+                      StoredCase{"NegativeCount", R"({"best":40,"runs":-1})", SaveData{40, 0, -1, 0, false, false}},
+                      StoredCase{"WholeFloat", R"({"best":4242.0,"runs":3e0})", SaveData{4242, 0, 3, 0, false, false}},
+                      StoredCase{"EmptyObject", "{}", {}},
                       StoredCase{"DeeplyNested", "{\"best\":" + std::string(100000, '[') + std::string(100000, ']') + "}", {}},
                       StoredCase{"CountsAtTheTop", R"({"totalBatteries":2147483647,"runs":2147483647})",
                                  SaveData{0, 2147483647, 2147483647, 0, false, false}},
@@ -191,10 +193,12 @@ TEST(SaveData, TextsNearTheWrittenForm) {
       {head + "2147483647" + tail, 2147483647},
       {head + "2147483648" + tail, std::nullopt},  // beyond int32
       {head + "007" + tail, std::nullopt},         // JSON has no leading zeros
-      {head + "-1" + tail, std::nullopt},          // a negative count
+      {head + "-1" + tail, -1},                    // a negative count is read as it stands
       {head + "-0" + tail, 0},
-      {head + "1.0" + tail, std::nullopt},
-      {head + "1e2" + tail, std::nullopt},
+      {head + "1.0" + tail, 1},                    // a whole number, written as a float
+      {head + "1e2" + tail, 100},
+      {head + "1.5" + tail, std::nullopt},         // a fraction
+      {head + "2147483648.0" + tail, std::nullopt},
       {head + " 5" + tail, 5},
       {"\xEF\xBB\xBF" + head + "6" + tail, 6},
       {head + "7" + tail + " ", 7},

@@ -9,6 +9,7 @@
 
 #include "engine/render.h"
 #include "scene/scene_assets.h"
+#include "temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -35,12 +36,11 @@ TEST(SceneFonts, PackagedFacesAreFoundBesideTheFontFolder) {
 
 TEST(SceneFonts, TheFontFolderComesFirst) {
   // A folder holding a face under the interface's file name: that file is the one used.
-  const fs::path dir = fs::temp_directory_path() / ("nimbo_fonts_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::create_directories(dir);
+  TempDir folder("fonts");
+  const fs::path dir = folder.path();
   fs::copy_file(DejaVu("DejaVuSans.ttf"), dir / "Manrope-SemiBold.ttf", fs::copy_options::overwrite_existing);
   SceneAssets a = BuildSceneAssets(dir.string());
   ASSERT_NE(a.uiFont, nullptr);
   EXPECT_FLOAT_EQ(a.uiFont->LineHeight(100), LineOf(DejaVu("DejaVuSans.ttf")));
   Assets::Reset();
-  fs::remove_all(dir);
 }

@@ -120,7 +120,7 @@ TEST(UiKeys, GameOverMainAgainSecondMenuAfterTheGuard) {
   };
   const Case cases[] = {
       {"key tap Enter", GameState::Playing}, {"key tap Space", GameState::Playing}, {"pad tap South", GameState::Playing},
-      {"key tap Escape", GameState::Menu},   {"pad tap East", GameState::Menu},    {"key tap P", GameState::GameOver},
+      {"key tap Escape", GameState::GameOver}, {"pad tap East", GameState::Menu},   {"key tap P", GameState::GameOver},
       {"pad tap Start", GameState::GameOver}, {"pad tap West", GameState::GameOver},
   };
   for (const Case& c : cases) {

@@ -321,30 +321,32 @@ TEST(UiHud, HintLineFollowsThePlatform) {
 // ---- Game over ----------------------------------------------------------------------------------
 
 TEST(UiGameOver, PanelFitsTheFrame) {
-  // The panel is 642 tall with the revive button and 534 without: its buttons end 620 and 512
-  // below its top, and 22 of panel stay below them.
+  // The panel is 610 tall with the revive button and 500 without; it is shrunk about the
+  // frame's centre only when it does not fit with 16 to spare above and below.
   struct Case {
     float H;
     bool revived;
     float k, y0;
   } cases[] = {
-      {640, false, 608.0f / 642.0f, -1},
-      {640, true, 1, 53},
-      {960, false, 1, 159},
-      {960, true, 1, 213},
-      {720, false, 1, 39},
-      {720, true, 1, 93},
-      {500, true, 468.0f / 534.0f, -17},
+      {640, false, 608.0f / 610.0f, 15},  // a landscape phone: shrunk by about 0.3 %
+      {640, true, 1, 70},
+      {960, false, 1, 175},  // the reference frame of 540 x 960
+      {960, true, 1, 230},
+      {720, false, 1, 55},
+      {720, true, 1, 110},
+      {500, true, 468.0f / 500.0f, 0},
   };
   for (const Case& c : cases) {
     UIManager::PanelFit f = UIManager::FitGameOverPanel(c.H, c.revived);
-    EXPECT_EQ(f.ph, c.revived ? 534 : 642);
+    EXPECT_EQ(f.ph, c.revived ? 500 : 610);
     EXPECT_NEAR(f.k, c.k, 1e-6f) << c.H << " " << c.revived;
     EXPECT_NEAR(f.y0, c.y0, 1e-4f) << c.H << " " << c.revived;
   }
 }
 
-TEST(UiGameOver, PanelHoldsItsButtonsAtEverySizeInBothLanguages) {
+// The revive and try-again buttons sit inside the panel; the menu button hangs 10 units over
+// its lower edge with the revive button and 12 without. Every button stays on screen.
+TEST(UiGameOver, ButtonsInThePanelAndTheMenuOnItsEdgeAtEverySizeInBothLanguages) {
   struct Size {
     int w, h;
     bool mobile;
@@ -363,6 +365,8 @@ TEST(UiGameOver, PanelHoldsItsButtonsAtEverySizeInBothLanguages) {
         for (const GuiRecord& r : Gui::Records())
           if (r.kind == GuiRecord::Kind::Box && r.style == &u.ui().panelSt) panel = &r;
         ASSERT_NE(panel, nullptr) << what;
+        EXPECT_EQ(panel->rect.height, revived ? 500 : 610) << what;
+        const float panelEnd = panel->rect.y + panel->rect.height;
         int buttons = 0;
         for (const char* key : {"revive", "again", "menu"}) {
           const GuiRecord* b = u.FindButton(T(key));
@@ -372,7 +376,11 @@ TEST(UiGameOver, PanelHoldsItsButtonsAtEverySizeInBothLanguages) {
           EXPECT_GE(b->rect.x, panel->rect.x) << what << " " << key;
           EXPECT_LE(b->rect.x + b->rect.width, panel->rect.x + panel->rect.width) << what << " " << key;
           EXPECT_GE(b->rect.y, panel->rect.y) << what << " " << key;
-          EXPECT_LE(b->rect.y + b->rect.height + 20, panel->rect.y + panel->rect.height) << what << " " << key << ": a margin below";
+          const float end = b->rect.y + b->rect.height;
+          if (std::string(key) == "menu")
+            EXPECT_NEAR(end - panelEnd, revived ? 12 : 10, 1e-3f) << what << ": the menu button hangs over the edge";
+          else
+            EXPECT_LE(end + 20, panelEnd) << what << " " << key << ": a margin below";
           // And on screen, inside the frame.
           EXPECT_GE(b->screen.y, 0) << what << " " << key;
           EXPECT_LE(b->screen.y + b->screen.height, static_cast<float>(sz.h)) << what << " " << key;
@@ -392,8 +400,8 @@ TEST(UiGameOver, LandscapePhoneShrinksThePanelButNotTheSoundToggle) {
   for (const GuiRecord& r : Gui::Records())
     if (r.kind == GuiRecord::Kind::Box && r.style == &ui.panelSt) panel = &r;
   ASSERT_NE(panel, nullptr);
-  ExpectRect(panel->rect, Rect((ui.W - 620) / 2, -1, 620, 642));
-  float k = 608.0f / 642.0f;
+  ExpectRect(panel->rect, Rect((ui.W - 620) / 2, 15, 620, 610));
+  float k = 608.0f / 610.0f;
   EXPECT_NEAR(ScaleOf(*panel), ui.s * k, 1e-5f);
   // Shrunk about the frame's centre: the panel's screen box is centred and 32 units short.
   EXPECT_NEAR(panel->screen.Center().y, 540, 0.01f);
@@ -405,9 +413,9 @@ TEST(UiGameOver, LandscapePhoneShrinksThePanelButNotTheSoundToggle) {
   EXPECT_EQ(Gui::matrix, glm::scale(Mat4(1.0f), Vec3(ui.s, ui.s, 1))) << "restored after the panel";
 
   // Buttons: revive 324 to 416, again 432 to 524, menu 540 to 620 below the top.
-  ExpectRect(u.FindButton(T("revive"))->rect, Rect((ui.W - 520) / 2, -1 + 324, 520, 92));
-  ExpectRect(u.FindButton(T("again"))->rect, Rect((ui.W - 520) / 2, -1 + 432, 520, 92));
-  ExpectRect(u.FindButton(T("menu"))->rect, Rect((ui.W - 520) / 2, -1 + 540, 520, 80));
+  ExpectRect(u.FindButton(T("revive"))->rect, Rect((ui.W - 520) / 2, 15 + 324, 520, 92));
+  ExpectRect(u.FindButton(T("again"))->rect, Rect((ui.W - 520) / 2, 15 + 432, 520, 92));
+  ExpectRect(u.FindButton(T("menu"))->rect, Rect((ui.W - 520) / 2, 15 + 540, 520, 80));
 }
 
 TEST(UiGameOver, TitleBestAndStatistics) {
@@ -511,7 +519,7 @@ TEST(UiClicks, ReviveAgainMenuOnGameOver) {
   EXPECT_EQ(u.FindButton(T("revive")), nullptr) << "one revive a run";
   const GuiRecord* again = u.FindButton(T("again"));
   ASSERT_NE(again, nullptr);
-  EXPECT_NEAR(again->rect.y, (720 - 534) / 2 + 324, 1e-3f) << "the short panel";
+  EXPECT_NEAR(again->rect.y, (720 - 500) / 2 + 324, 1e-3f) << "the short panel";
   u.sounds.clear();
   u.ClickButton(T("again"));
   EXPECT_EQ(gm.State, GameState::Playing);

@@ -2,6 +2,7 @@
 // A whole game for tests: the real scene, a memory save, a fixed step, and every global
 // service put back to its start state before and after.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "engine/audio.h"
@@ -21,6 +22,9 @@
 #include "game/rules/game_manager.h"
 #include "game/screens/loc.h"
 #include "game/track/track_spawner.h"
+
+// A record in a failed check reads as its JSON text.
+inline void PrintTo(const SaveData& d, std::ostream* os) { *os << d.ToJson(); }
 
 inline void ResetGlobals() {
   Time::Reset();
@@ -43,6 +47,13 @@ inline void ResetGlobals() {
   Log::Captured().clear();
   Random::Seed(12345);
   Portal::SetHost(nullptr);
+  // What a session says once, it says again in the next: each world is a session of its own.
+  Log::ForgetWarnings();
+  // The game registers its record's judge when it starts; the next session has none yet.
+  Prefs::ClearValidators();
+  Application::targetFrameRate = -1;
+  Application::isFocused = true;
+  Screen::dpiScale = 1.0f;
 }
 
 struct World {

@@ -25,29 +25,13 @@
 #include <vector>
 
 #include "engine/gui.h"
-#include "engine/host.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/physics.h"
-#include "engine/prefs.h"
-#include "engine/random.h"
-#include "engine/render.h"
-#include "engine/scene.h"
-#include "engine/time.h"
-#include "game/cat/auto_pilot.h"
-#include "game/cat/player_controller.h"
-#include "game/nimbo_scene.h"
-#include "game/portal/orvik_bridge.h"
-#include "game/rules/game_manager.h"
 #include "game/screens/ui_manager.h"
-#include "platform/gl/renderer.h"
-#include "platform/sdl/sdl_backend.h"
+#include "measure_support.h"
+
+using measure::Luminance;
+using measure::Ratio;
 
 namespace {
-
-float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float Luminance(float r, float g, float b) { return 0.2126f * Linear(r) + 0.7152f * Linear(g) + 0.0722f * Linear(b); }
-float Ratio(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
 // A text's name in the table: its style and its words, with numbers as "#" so a score that
 // counts up stays one row.
@@ -73,36 +57,11 @@ struct Row {
   float worst = 1e9f;
 };
 
-struct Args {
-  int w = 1280, h = 720;
-  std::string lang = "en";
-  bool mobile = false;
-  float seconds = 120;
-  int every = 12;
-  float minShare = -1;
-};
+using Args = measure::RunArgs;
 
 bool Parse(int argc, char** argv, Args& a) {
-  for (int i = 1; i < argc; ++i) {
-    std::string k = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    if (k == "--mobile") {
-      a.mobile = true;
-    } else if (k == "--size" && (v = next())) {
-      if (std::sscanf(v, "%dx%d", &a.w, &a.h) != 2) return false;
-    } else if (k == "--lang" && (v = next())) {
-      a.lang = v;
-    } else if (k == "--seconds" && (v = next())) {
-      a.seconds = static_cast<float>(std::atof(v));
-    } else if (k == "--every" && (v = next())) {
-      a.every = std::max(1, std::atoi(v));
-    } else if (k == "--min-share" && (v = next())) {
-      a.minShare = static_cast<float>(std::atof(v));
-    } else {
-      return false;
-    }
-  }
+  for (int i = 1; i < argc; ++i)
+    if (!measure::ParseRunFlag(argc, argv, i, a)) return false;
   return true;
 }
 
@@ -202,34 +161,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: nimbo_legibility [--size WxH] [--lang CODE] [--mobile] [--seconds S] [--every N] [--min-share P]\n");
     return 2;
   }
-  Log::quiet = true;
-  Host::SetMobile(args.mobile);
-  Host::SetLanguage(args.lang);
-  Random::Seed(7);
-  Time::Reset();
-  InputSystem::SetDevices(true, args.mobile, true);
-  auto prefs = std::make_unique<MemoryPrefs>();
-  prefs->data[OrvikBridge::PrefsKey] = R"({"best":160,"runs":3,"tutorialDone":false})";
-  Prefs::SetBackend(std::move(prefs));
-  Screen::SetSize(args.w, args.h);
-
-  OffscreenGL gl;
-  if (!gl.Create(args.w, args.h)) {
-    std::fprintf(stderr, "nimbo_legibility: no offscreen GLES 3.0 context\n");
-    return 1;
-  }
-  GLRenderer renderer;
-  if (!renderer.Init()) return 1;
-  auto scene = std::make_unique<Scene>();
-  NimboSceneOptions opt;
-  opt.fontDir = NIMBO_FONT_DIR;
-  opt.autoplay = true;
-  NimboScene world = BuildNimboScene(*scene, opt);
-  FrameLoop::hooks().game = [](const std::string& a) { return NimboAction(a); };
-  // The bot lingers on the menu and the game-over screens for two seconds, long enough to
-  // measure them.
-  if (Node* bot = scene->Find("AutoPilot"))
-    if (auto* pilot = bot->Get<AutoPilot>()) pilot->gameOverPause = 2.0f;
+  measure::MeasuredGame game;
+  if (!game.Start("nimbo_legibility", args.w, args.h, args.lang, args.mobile)) return 1;
+  NimboScene& world = game.world;
 
   const UIManager& ui = *world.ui;
   const std::pair<const GuiStyle*, const char*> styles[] = {
@@ -250,17 +184,9 @@ int main(int argc, char** argv) {
   const int frames = static_cast<int>(args.seconds * 60.0f);
   int samples = 0;
   for (int f = 0; f < frames; ++f) {
-    Screen::SetSize(args.w, args.h);
-    // A second's pause every half minute of play, and a hit every 20 s (the bot rarely
-    // crashes by itself), so the pause and game-over screens are measured too.
-    if (world.game->State == GameState::Playing && f % 1800 == 900) NimboAction("pause");
-    if (world.game->State == GameState::Paused && f % 1800 == 960) NimboAction("resume");
-    if (world.game->State == GameState::Playing && f % 1200 == 600) world.game->Crash(world.player->node()->Position());
-    FrameLoop::RunFrame(*scene, 1.0f / 60.0f);
+    game.Step(f);
     if (f % args.every != 0) continue;
-    gl.Bind();
-    renderer.Render(*scene, args.w, args.h);
-    gl.Read(frame);
+    game.Draw(frame);
     ++samples;
     for (const GuiRecord& rec : Gui::Records()) {
       if (rec.kind != GuiRecord::Kind::Label && rec.kind != GuiRecord::Kind::Button) continue;
@@ -309,8 +235,6 @@ int main(int argc, char** argv) {
                 row.frames, static_cast<double>(share), static_cast<double>(row.worst));
     if (args.minShare >= 0 && share < args.minShare) ok = false;
   }
-  scene.reset();
-  Physics::Reset();
-  Prefs::SetBackend(nullptr);
+  game.Finish();
   return ok ? 0 : 1;
 }

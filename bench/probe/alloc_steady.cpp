@@ -15,8 +15,9 @@
 #include <string>
 #include <type_traits>
 
-#include "counting.h"  // tests/alloc of the tree it is built against
-#include "world.h"     // tests/ of that tree
+#include "../../tests/temp_dir.h"  // this tree's, whichever tree the probe is built against
+#include "counting.h"               // tests/alloc of the tree it is built against
+#include "world.h"                  // tests/ of that tree
 
 namespace {
 template <class W>
@@ -29,11 +30,9 @@ std::unique_ptr<W> MakeWorld(const std::string& dir) {
 }  // namespace
 
 int main() {
-  char tmpl[] = "/tmp/nimbo-probe-XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  if (!made) return 1;
-  const std::string dir = made;
-  std::unique_ptr<World> world = MakeWorld<World>(dir);
+  const TempDir folder("probe");
+  if (folder.path().empty()) return 1;
+  std::unique_ptr<World> world = MakeWorld<World>(folder.path());
   World& w = *world;
   TrackSpawner& t = w.track();
   auto pooled = [&t] { return t.poolRoot ? t.poolRoot->children().size() : size_t{0}; };
@@ -56,8 +55,6 @@ int main() {
     allocations += n;
   }
   world.reset();
-  for (const char* f : {"/prefs.json", "/prefs.json.bak", "/prefs.json.tmp"}) ::unlink((dir + f).c_str());
-  ::rmdir(dir.c_str());
   std::printf("{\"steadyFrames\":%d,\"allocatingFrames\":%d,\"allocations\":%llu,\"poolGrowths\":%d,\"savesInPlay\":%d}\n", steady,
               allocatingFrames, allocations, growths, saves);
   return 0;

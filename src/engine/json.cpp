@@ -434,6 +434,14 @@ bool JsonReader::GetInt32(const char* key, int32_t& out) const {
     out = static_cast<int32_t>(v->i);
     return true;
   }
+  if (v->kind == Value::Float) {
+    // Written with a point or an exponent, a number whose value is whole reads as that whole
+    // number (4242.0, 1e3); one with a fraction, or beyond the range, does not.
+    const double d = v->d;
+    if (!(d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max()) || d != std::trunc(d)) return false;
+    out = static_cast<int32_t>(d);
+    return true;
+  }
   return false;
 }
 

@@ -52,7 +52,8 @@ class JsonReader {
   bool Parse(const std::string& text);
   bool Has(const char* key) const;
   // Each getter leaves `out` alone when the key is absent. It returns false when the key is
-  // there but holds the wrong type or a number that does not fit; true otherwise.
+  // there but holds the wrong type or a number that does not fit; true otherwise. An integer
+  // is any number whose value is whole (4242, 4242.0, 4.242e3); 1.5 is none.
   bool GetInt32(const char* key, int32_t& out) const;
   bool GetBool(const char* key, bool& out) const;
   bool GetFloat(const char* key, float& out) const;

@@ -81,6 +81,7 @@ NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   t->facadeMatB = a.facadeB;
   t->adMats = a.ads;
   t->backdropMat = a.backdrop;
+  t->districts = a.districts;
   t->darkMat = a.dark;
   t->eyeMat = a.eye;
   t->textMat = a.text;

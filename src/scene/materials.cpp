@@ -1,6 +1,7 @@
 #include "scene/scene_assets.h"
 
 #include "game/track/track_spawner.h"
+#include "scene/districts.h"
 #include "scene/fonts.h"
 #include "scene/painter.h"
 #include "scene/paintings.h"
@@ -38,8 +39,10 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.edge->textureScale = {1, 15};
 
   // Lit windows shine past white into the bloom; the walls between them stay dark.
-  a.building = NewMat("FacadeA", Color::White(), PaintOffices(), {1.3f, 1.3f, 1.3f});
-  a.facadeB = NewMat("FacadeB", Color::White(), PaintFlats(), {1.4f, 1.3f, 1.2f});
+  Texture* offices = PaintOffices();
+  Texture* flats = PaintFlats();
+  a.building = NewMat("FacadeA", Color::White(), offices, {1.3f, 1.3f, 1.3f});
+  a.facadeB = NewMat("FacadeB", Color::White(), flats, {1.4f, 1.3f, 1.2f});
   // The code strips on the sidewalks: the city's two syntax colours, glowing.
   a.window = NewMat("CodeA", {0.35f, 1.0f, 0.55f}, nullptr, {0.4f, 1.25f, 0.62f});
   a.window2 = NewMat("CodeB", {1.0f, 0.6f, 0.15f}, nullptr, {1.2f, 0.7f, 0.16f});
@@ -55,9 +58,11 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
     a.ads.push_back(m);
   }
 
-  a.backdrop = NewMat("Backdrop", Color::White(), PaintSkyline());
+  // The sky and the skyline behind the city: the first district's (BuildDistricts paints it).
+  a.backdrop = NewMat("Backdrop", Color::White());
   a.backdrop->unlit = true;
   a.backdrop->fog = false;
+  BuildDistricts(a, lettering, offices, flats);
 
   a.block = NewMat("Bug", Color::White(), PaintBugSkin(), {0.75f, 0.2f, 0.3f});
   // The BUG's eyes stare out of the dark.

@@ -54,6 +54,8 @@ struct Canvas {
   uint8_t* px;  // the texture's pixels, RGBA8
   Canvas(const char* name, int width, int height)
       : t(Assets::NewTexture(name, width, height)), w(width), h(height), px(t->pixels.data()) {}
+  // Over a texture already made, to paint it further.
+  explicit Canvas(Texture* tex) : t(tex), w(tex->width), h(tex->height), px(tex->pixels.data()) {}
 
   PAINT_INLINE bool Inside(int x, int y) const {
     return static_cast<unsigned>(x) < static_cast<unsigned>(w) && static_cast<unsigned>(y) < static_cast<unsigned>(h);

@@ -353,46 +353,94 @@ Texture* PaintAdFriday(Lettering& L) {
   return cv.Done(false, true);
 }
 
+// ---- the districts' billboards ----
+// Three layouts that every district after the first fills with its own jokes and colours: a
+// poster with a kicker band, a terminal window, and a badge beside a slogan.
+
+// The size at most `px` at which `text` fits in `room` pixels across.
+static int Fit(Lettering& L, const char* text, int px, float room, bool code) {
+  while (px > 9 && L.Width(text, px, code) > room) --px;
+  return px;
+}
+
+Texture* PaintAdPoster(Lettering& L, const char* name, const Color& bg0, const Color& bg1, const Color& accent, const AdWords& w) {
+  Canvas cv(name, kAdW, kAdH);
+  const float room = kAdW - 24.0f;
+  cv.Gradient(bg0, bg1, 1);
+  cv.Rect(0, kAdH - 40, kAdW, kAdH, accent, 1);
+  L.Centered(cv, w.a, Fit(L, w.a, 20, room, true), kAdW * 0.5f, kAdH - 28, Shade(bg0, 0.6f), 1.0f, true);
+  L.Centered(cv, w.b, Fit(L, w.b, 36, room, false), kAdW * 0.5f, 100, {1, 1, 1});
+  L.Centered(cv, w.c, Fit(L, w.c, 18, room, true), kAdW * 0.5f, 62, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
+  L.Centered(cv, w.d, Fit(L, w.d, 14, room, true), kAdW * 0.5f, 18, accent, 1.0f, true);
+  Scanlines(cv, 0.1f);
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdTerminal(Lettering& L, const char* name, const Color& bg, const Color& accent, const AdWords& w) {
+  Canvas cv(name, kAdW, kAdH);
+  const float room = kAdW - 32.0f;
+  cv.Fill(bg, 1);
+  // The window's title bar with its three lights.
+  cv.Rect(0, kAdH - 30, kAdW, kAdH, Shade(bg, 2.2f), 1);
+  const Color lights[] = {{1, 0.38f, 0.33f}, {1, 0.78f, 0.25f}, {0.35f, 0.85f, 0.4f}};
+  for (int i = 0; i < 3; ++i) cv.Disc(18.0f + 18.0f * i, kAdH - 15.0f, 5, lights[i], 1);
+  L.Centered(cv, w.a, 14, kAdW * 0.5f + 20, kAdH - 21, Mix(accent, {1, 1, 1}, 0.4f), 1.0f, true);
+  L.Paint(cv, w.c, Fit(L, w.c, 17, room, true), 16, 128, Mix(accent, {1, 1, 1}, 0.6f), 1.0f, true);
+  L.Paint(cv, w.d, Fit(L, w.d, 17, room, true), 16, 100, Shade(accent, 0.8f), 1.0f, true);
+  const int big = Fit(L, w.b, 32, room - 22, true);
+  L.Paint(cv, w.b, big, 16, 42, accent, 1.0f, true);
+  const int end = 16 + static_cast<int>(L.Width(w.b, big, true));
+  cv.Rect(end + 6, 40, end + 22, 68, accent, 1);  // the cursor
+  return cv.Done(false, true);
+}
+
+Texture* PaintAdBadge(Lettering& L, const char* name, const Color& bg0, const Color& bg1, const Color& accent, const AdWords& w) {
+  Canvas cv(name, kAdW, kAdH);
+  const float room = kAdW - 128.0f - 10.0f;
+  cv.Gradient(bg0, bg1, 1);
+  cv.Disc(66, 108, 46, Shade(accent, 0.35f), 1);
+  cv.Ring(66, 108, 46, 7, accent, 1);
+  L.Centered(cv, w.a, Fit(L, w.a, 34, 70, true), 66, 96, {1, 1, 1}, 1.0f, true);
+  L.Paint(cv, w.b, Fit(L, w.b, 28, room, false), 126, 118, accent);
+  L.Paint(cv, w.c, Fit(L, w.c, 17, room, false), 128, 86, {1, 1, 1});
+  L.Paint(cv, w.d, Fit(L, w.d, 14, room, true), 128, 60, Mix(accent, {1, 1, 1}, 0.5f), 1.0f, true);
+  cv.Rect(0, 0, kAdW, 12, accent, 1);
+  Scanlines(cv, 0.08f);
+  return cv.Done(false, true);
+}
+
 // ---- the sky ----
 
 // The panoramic band: u goes once around half the circle (it repeats), v from 12 below the
-// road (0) to 118 above it (1); the horizon at the camera's height is near v = 0.12.
-Texture* PaintSkyline() {
-  const int W = 1024, H = 256;
-  Canvas cv("Skyline", W, H);
+// road (0) to 118 above it (1); the horizon at the camera's height is near v = 0.125. The
+// skyline is painted once, its towers in front of a sky left clear (alpha 0) for each
+// district to fill with its own.
+constexpr int kSkyW = 1024, kSkyH = 256;
+constexpr float kHorizon = 0.125f * kSkyH;
+
+Texture* PaintSkylineTowers() {
+  Canvas cv("Skyline", kSkyW, kSkyH);
   Dice d(51);
-  const float horizon = 0.125f * H;
-  for (int y = 0; y < H; ++y) {
-    float t = Clamp01((y - horizon) / (H - horizon));
-    // City glow near the horizon, deep night above, the fog's colour below it.
-    Color c = y < horizon ? RenderSettings::fogColor
-                          : Mix(Mix({0.16f, 0.09f, 0.26f}, {0.05f, 0.05f, 0.15f}, Clamp01(t * 3.0f)), {0.01f, 0.012f, 0.04f}, Clamp01(t * 1.4f));
-    cv.Rect(0, y, W, y + 1, c, 1);
-  }
-  for (int i = 0; i < 420; ++i) {
-    int x = d.Int(0, W - 1), y = d.Int(static_cast<int>(horizon + 60), H - 1);
-    float b = d.Range(0.35f, 1.0f);
-    cv.Set(x, y, {b, b, b * 0.95f + 0.05f}, 1);
-  }
+  cv.Fill({0, 0, 0}, 0);
   auto layer = [&](const Color& body, float minH, float maxH, float windows, int minW, int maxW) {
     int x = d.Int(-20, 0);
-    while (x < W) {
+    while (x < kSkyW) {
       int w = d.Int(minW, maxW);
-      int top = static_cast<int>(horizon + d.Range(minH, maxH) * H);
+      int top = static_cast<int>(kHorizon + d.Range(minH, maxH) * kSkyH);
       // The tower wraps around: both ends of the texture meet.
       for (int xx = x; xx < x + w; ++xx) {
-        int px = ((xx % W) + W) % W;
+        int px = ((xx % kSkyW) + kSkyW) % kSkyW;
         cv.Rect(px, 0, px + 1, top, body, 1);
       }
-      for (int wy = static_cast<int>(horizon) + 2; wy < top - 2; wy += 4)
+      for (int wy = static_cast<int>(kHorizon) + 2; wy < top - 2; wy += 4)
         for (int wx = x + 2; wx < x + w - 2; wx += 3)
           if (d.U() < windows) {
             Color c = d.U() < 0.7f ? Color{1, 0.8f, 0.5f} : Color{0.55f, 0.85f, 1};
-            cv.Set(((wx % W) + W) % W, wy, Shade(c, d.Range(0.5f, 0.9f)), 1);
+            cv.Set(((wx % kSkyW) + kSkyW) % kSkyW, wy, Shade(c, d.Range(0.5f, 0.9f)), 1);
           }
-      if (top - horizon > 0.2f * H && d.U() < 0.6f) {
+      if (top - kHorizon > 0.2f * kSkyH && d.U() < 0.6f) {
         // A red light on the tallest roofs.
-        int px = ((x + w / 2) % W + W) % W;
+        int px = ((x + w / 2) % kSkyW + kSkyW) % kSkyW;
         cv.Set(px, top, {1, 0.2f, 0.15f}, 1);
         cv.Set(px, top + 1, {1, 0.3f, 0.2f}, 1);
       }
@@ -403,13 +451,57 @@ Texture* PaintSkyline() {
   layer({0.03f, 0.03f, 0.07f}, 0.02f, 0.17f, 0.12f, 10, 34);
   // The Quorvo tower, with its brand light on top, twice around the band.
   for (int k = 0; k < 2; ++k) {
-    int x0 = 300 + k * 512, top = static_cast<int>(horizon + 0.42f * H);
+    int x0 = 300 + k * 512, top = static_cast<int>(kHorizon + 0.42f * kSkyH);
     cv.Rect(x0, 0, x0 + 26, top, {0.04f, 0.035f, 0.08f}, 1);
     cv.Rect(x0 + 11, top, x0 + 15, top + 16, {0.04f, 0.035f, 0.08f}, 1);
     cv.Disc(x0 + 13, top + 18, 3, {1, 0.6f, 0.15f}, 1);
-    for (int y = static_cast<int>(horizon) + 6; y < top - 4; y += 6) cv.Rect(x0 + 3, y, x0 + 23, y + 1, {1, 0.6f, 0.15f}, 1);
+    for (int y = static_cast<int>(kHorizon) + 6; y < top - 4; y += 6) cv.Rect(x0 + 3, y, x0 + 23, y + 1, {1, 0.6f, 0.15f}, 1);
   }
-  return cv.Done(true, true);
+  return cv.t;
+}
+
+Texture* PaintSky(Texture* towersTex, Texture* intoTex, const SkyStyle& st, uint32_t seed) {
+  const Canvas towers(towersTex), into(intoTex);
+  // The sky's colour a row: the fog's below the horizon, then the district's gradient.
+  static Color rowColor[kSkyH];
+  for (int y = 0; y < kSkyH; ++y) {
+    const float t = Clamp01((y - kHorizon) / (kSkyH - kHorizon));
+    rowColor[y] = y < kHorizon ? RenderSettings::fogColor : Mix(Mix(st.low, st.mid, Clamp01(t * 3.0f)), st.high, Clamp01(t * 1.4f));
+  }
+  // The glow: strongest on the horizon ahead (u = 0.5, the texture's middle, and so also behind
+  // at the seam), fading up the sky and to the sides.
+  static float across[kSkyW];
+  for (int x = 0; x < kSkyW; ++x) {
+    const float dx = (x + 0.5f - kSkyW * 0.5f) / st.glowWidth;
+    across[x] = std::exp(-dx * dx);
+  }
+  for (int y = 0; y < kSkyH; ++y) {
+    const float up = y < kHorizon ? 0.0f : std::exp(-(y - kHorizon) / 38.0f);
+    const Color c = rowColor[y];
+    const uint8_t* src = towers.At(0, y);
+    uint8_t* dst = into.At(0, y);
+    for (int x = 0; x < kSkyW; ++x, src += 4, dst += 4) {
+      if (src[3] != 0) {
+        if (dst != src) std::memcpy(dst, src, 4);
+        dst[3] = 255;
+        continue;
+      }
+      const float g = up * across[x] * st.glow.a;
+      Canvas::Put(dst, {c.r + st.glow.r * g, c.g + st.glow.g * g, c.b + st.glow.b * g}, 1);
+    }
+  }
+  Dice d(seed);
+  for (int i = 0; i < st.stars; ++i) {
+    const int x = d.Int(0, kSkyW - 1), y = d.Int(static_cast<int>(kHorizon + 60), kSkyH - 1);
+    const float b = d.Range(0.35f, 1.0f);
+    if (towers.At(x, y)[3] == 0) Canvas::Put(into.At(x, y), {b * st.starTint.r, b * st.starTint.g, b * st.starTint.b}, 1);
+  }
+  intoTex->repeat = true;
+  intoTex->mipmaps = true;
+  intoTex->bilinear = true;
+  intoTex->Apply(false);
+  intoTex->BuildMipChain();
+  return intoTex;
 }
 
 }  // namespace paint

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "game/track/districts.h"
 
 struct SceneAssets {
   Material *ground = nullptr, *sidewalk = nullptr, *stripe = nullptr, *edge = nullptr;
@@ -14,6 +15,7 @@ struct SceneAssets {
   Material *billboard = nullptr, *billboardFrame = nullptr, *facadeB = nullptr;
   std::vector<Material*> ads;
   Material* backdrop = nullptr;
+  std::vector<DistrictLook> districts;  // the city's districts, the first in the materials above
   Material *dark = nullptr, *eye = nullptr;
   Material *text = nullptr, *skyText = nullptr;
   Material *catFur = nullptr, *catDark = nullptr, *catEye = nullptr, *catNose = nullptr, *catCream = nullptr;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../temp_dir.h"
 #include "../world.h"
 #include "counting.h"
 
@@ -21,20 +22,6 @@ struct Hit {
   int frame;
   uint64_t allocations;
   GameState before, after;
-};
-
-// A save folder of its own for one test, removed with what the store wrote in it.
-struct SaveFolder {
-  std::string dir;
-  SaveFolder() {
-    char tmpl[] = "/tmp/nimbo-alloc-XXXXXX";
-    if (const char* made = mkdtemp(tmpl)) dir = made;
-  }
-  ~SaveFolder() {
-    if (dir.empty()) return;
-    for (const char* f : {"/prefs.json", "/prefs.json.bak", "/prefs.json.tmp"}) ::unlink((dir + f).c_str());
-    ::rmdir(dir.c_str());
-  }
 };
 
 size_t PooledObjects(const TrackSpawner& t) { return t.poolRoot ? t.poolRoot->children().size() : 0; }
@@ -129,9 +116,9 @@ TEST(SteadyPlay, AutoplayFramesAllocateNothing) {
 // (the pools hold the most a run can put on the track), and no frame of play may allocate,
 // the one that completes the tutorial and stores the record at once included.
 TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
-  SaveFolder folder;
-  ASSERT_FALSE(folder.dir.empty());
-  const std::string& dir = folder.dir;
+  TempDir folder("alloc");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string& dir = folder.path();
   World w("", true, true, dir);
   TrackSpawner& t = w.track();
   const TrackSpawner::PoolSizes most = t.MostOnTrack();
@@ -188,9 +175,9 @@ TEST(SteadyPlay, PoolsBuiltAtStartUpHoldEveryRun) {
 // afresh, writes the temporary file, keeps the previous copy as the backup and renames, all
 // without a heap allocation.
 TEST(SteadyPlay, StoringOverAnEarlierRecordAllocatesNothing) {
-  SaveFolder folder;
-  ASSERT_FALSE(folder.dir.empty());
-  const std::string& dir = folder.dir;
+  TempDir folder("alloc");
+  ASSERT_FALSE(folder.path().empty());
+  const std::string& dir = folder.path();
   {
     FolderPrefs first(dir);
     SaveData d;

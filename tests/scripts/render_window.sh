@@ -6,7 +6,8 @@
 # the menu and two of the run a few seconds apart all differ, and the display shows the run.
 set -euo pipefail
 nimbo=$1
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "render_window: no Xvfb/xdotool, skipped"; exit 0; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+need_xvfb render_window
 dir=$(mktemp -d)
 xpid=""; gpid=""
 cleanup() {
@@ -16,12 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number.
-for n in $(seq 120 160); do [ -e "/tmp/.X$n-lock" ] || { disp=":$n"; break; }; done
-Xvfb "$disp" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=$disp
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$dir" 1280x720 || { echo "Xvfb did not start"; exit 1; }
 
 printf '0 game play\n240 shot %s/window_shot.png\n' "$dir" > "$dir/script.txt"
 NIMBO_LOG_INPUT=1 SDL_AUDIODRIVER=dummy "$nimbo" --size 1280x720 --frames 900 --input "$dir/script.txt" \

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The game in a real window under Xvfb, played by keyboard through xdotool as a player would:
 # Enter starts a run from the menu, Escape pauses and Enter resumes; after the run's crash a
-# Space mashed through the crash does nothing, Enter a little later starts the next run; Escape on the
-# next game over goes back to the menu. Then the window's state: moved and resized, it comes
+# Space mashed through the crash does nothing, Enter a little later starts the next run; Escape and
+# P on the next game over leave it there (the pause key changes nothing outside a run). Then the window's state: moved and resized, it comes
 # back there at the next start; switched to fullscreen with F11, it comes back fullscreen;
 # with a stored state that is garbage or off every display, it opens centred at its default.
 set -euo pipefail
 nimbo=$1
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "window_keys: no Xvfb/xdotool, skipped"; exit 0; }
+. "$(dirname "${BASH_SOURCE[0]}")/lib/xvfb.sh"
+need_xvfb window_keys
 dir=$(mktemp -d)
 xpid=""; gpid=""
 cleanup() {
@@ -18,13 +19,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "window_keys: FAIL: $*"; echo "--- stderr"; tail -30 "$dir/err" || true; exit 1; }
 
-# The server picks a free display itself and tells which.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-[ -s "$dir/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$dir/display")"
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$dir" 1600x900 || fail "Xvfb did not start"
 
 mkdir -p "$dir/data"
 # A player past the tutorial, so the first hit ends the run.
@@ -76,8 +71,11 @@ for _ in $(seq 900); do [ "$(count 'state GameOver')" -ge 2 ] && break; sleep 0.
 [ "$(count 'state GameOver')" -ge 2 ] || fail "the second run never ended"
 sleep 1.2
 key Escape
-for _ in $(seq 100); do [ "$(count 'state Menu')" -ge 2 ] && break; sleep 0.1; done
-[ "$(count 'state Menu')" -ge 2 ] || fail "Escape on the game-over screen did not go to the menu"
+sleep 0.3
+key p
+sleep 0.5
+grep -q "input key down Escape" "$dir/err" && grep -q "input key down P " "$dir/err" || fail "Escape and P never reached the keyboard"
+grep 'state ' "$dir/err" | tail -1 | grep -q '^nimbo: state GameOver' || fail "Escape or P left the game-over screen: $(grep 'state ' "$dir/err" | tail -1)"
 [ "$(grep -c '"run":' "$dir/out")" -eq 2 ] || fail "expected two finished runs"
 echo "window_keys: menus by keyboard ok ($(grep -c 'state ' "$dir/err") state changes)"
 stop

@@ -1,5 +1,8 @@
 #include "game/cat/coats.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/json.h"
 #include "engine/prefs.h"
 #include "game/screens/loc.h"
@@ -47,7 +50,11 @@ bool CoatUnlocked(int coat, int32_t totalBatteries) { return InRange(coat) && to
 int32_t CoatTokensToGo(int coat, int32_t totalBatteries) {
   if (!InRange(coat)) return 0;
   int32_t need = kCoats[static_cast<size_t>(coat)].tokens;
-  return totalBatteries >= need ? 0 : need - totalBatteries;
+  if (totalBatteries >= need) return 0;
+  // A record is read as it stands, so its count may be negative, down to the least int32: the
+  // gap is taken wide and stops at the largest int32.
+  const int64_t gap = static_cast<int64_t>(need) - totalBatteries;
+  return static_cast<int32_t>(std::min<int64_t>(gap, std::numeric_limits<int32_t>::max()));
 }
 
 const char* CoatName(int coat) {

@@ -55,7 +55,7 @@ bool InputHelper::DropPressed() {
 }
 bool InputHelper::PausePressed() { return AnyPressed({Key::Escape, Key::P}) || PadPressed({PadButton::Start}); }
 bool InputHelper::ConfirmPressed() { return AnyPressed({Key::Enter, Key::Space}) || PadPressed({PadButton::South}); }
-bool InputHelper::BackPressed() { return AnyPressed({Key::Escape}) || PadPressed({PadButton::East}); }
+bool InputHelper::BackPressed() { return PadPressed({PadButton::East}); }
 
 bool InputHelper::PrevCoatPressed() { return LeftPressed() || PadPressed({PadButton::LeftShoulder}); }
 bool InputHelper::NextCoatPressed() { return RightPressed() || PadPressed({PadButton::RightShoulder}); }

@@ -13,7 +13,9 @@ struct InputHelper {
   // The main button of the menu, pause and game-over screens: Enter or Space, or the pad's
   // south button.
   static bool ConfirmPressed();
-  // Their second button: Escape, or the pad's east button.
+  // Their second button (the menu button of the pause and game-over screens): the pad's east
+  // button. No key: Escape is the pause key, which resumes from the pause screen and does
+  // nothing on the game-over screen.
   static bool BackPressed();
   // The menu's coat picker: the lane keys and the d-pad or stick, and the pad's shoulders.
   static bool PrevCoatPressed();

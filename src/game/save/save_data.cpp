@@ -65,7 +65,7 @@ std::optional<SaveData> SaveData::FromJson(const std::string& text) {
   if (!r.Parse(text)) return std::nullopt;
   bool ok = r.GetInt32("best", d.best) && r.GetInt32("totalBatteries", d.totalBatteries) && r.GetInt32("runs", d.runs) &&
             r.GetInt32("bestCombo", d.bestCombo) && r.GetBool("tutorialDone", d.tutorialDone) && r.GetBool("muted", d.muted);
-  if (!ok || d.best < 0 || d.totalBatteries < 0 || d.runs < 0 || d.bestCombo < 0) return std::nullopt;
+  if (!ok) return std::nullopt;
   return d;
 }
 

@@ -20,9 +20,11 @@ struct SaveData {
   // The longest text WriteJson can give (every counter at its most negative).
   static constexpr size_t MaxJsonBytes = 127;
   // Any JSON object: keys matched by field name, missing keys keep their defaults, unknown
-  // keys are ignored. Nothing when the text is not an object or a field has the wrong type, a
-  // number that does not fit, or a negative count: the game never writes one, so such a
-  // record is damaged, and an older whole copy wins over it.
+  // keys are ignored, and a record is taken as it stands (a negative counter stays negative,
+  // 4242.0 is 4242, `{}` is a fresh record). Nothing when the text is not an object or a field
+  // cannot be read as its field: anything but a whole number within int32 where a counter
+  // goes (a text, a fraction, 3e9), anything but true or false for a flag. Such a record is
+  // damaged, and an older whole copy wins over it.
   static std::optional<SaveData> FromJson(const std::string& text);
   bool operator==(const SaveData&) const = default;
 };

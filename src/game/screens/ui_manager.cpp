@@ -26,7 +26,7 @@ const std::string kBrand = Loc::Brand;
 
 constexpr Color kWhite = Color::White();
 // The game-over panel's heights, with and without the revive button.
-constexpr float kPanelTall = 642.0f, kPanelShort = 534.0f;
+constexpr float kPanelTall = 610.0f, kPanelShort = 500.0f;
 // Near the palette's ink, a little see-through so the world still shows as a dark glow.
 constexpr Color kHalo = Color(0.01f, 0.015f, 0.05f, 0.88f);
 constexpr Color kMenuGrey{0.7f, 0.74f, 0.85f, 1.0f};
@@ -193,11 +193,11 @@ UIManager::ScreenKeys UIManager::ReadScreenKeys(GameState state) {
       k.coat = InputHelper::NextCoatPressed() ? 1 : InputHelper::PrevCoatPressed() ? -1 : 0;
       break;
     case GameState::Paused:
-      // Escape is the pause key here, and the game has already resumed on it.
       k.main = InputHelper::ConfirmPressed();
-      k.second = !k.main && InputHelper::BackPressed() && !InputHelper::PausePressed();
+      k.second = !k.main && InputHelper::BackPressed();
       break;
     case GameState::GameOver:
+      // The pause key is no key of this screen: Escape and P leave it as it is.
       if (Time::unscaledTime() - crashAt < kCrashKeyGuard) break;
       k.main = InputHelper::ConfirmPressed();
       k.second = !k.main && InputHelper::BackPressed();
@@ -524,9 +524,9 @@ void UIManager::DrawPause(GameManager& gm) {
 
 UIManager::PanelFit UIManager::FitGameOverPanel(float frameH, bool revived) {
   PanelFit f;
-  // Tall enough for its buttons: the menu button ends 620 below the top with the revive
-  // button and 512 without, and the panel ends as far below it as the title starts below the
-  // top (22). Every rectangle inside keeps its place.
+  // The menu button hangs over the panel's lower edge, 10 units with the revive button (it
+  // ends 620 below the top) and 12 without (512): the panel frames the run's story, and the
+  // last button sits on its edge.
   f.ph = revived ? kPanelShort : kPanelTall;
   f.k = std::min(1.0f, (frameH - 32) / f.ph);
   f.y0 = f.k < 1.0f ? (frameH - f.ph) / 2 : std::max(20.0f, (frameH - f.ph) / 2);

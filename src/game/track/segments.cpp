@@ -44,10 +44,16 @@ TrackSpawner::Segment TrackSpawner::BuildSegment() {
   mb.AddBox({W / 2, 0.07f, L / 2}, {0.12f, 0.14f, L});
   MeshPart(s.root, "Edges", mb.ToMesh(), edgeMat, false, false);
 
+  // The last child made is the part just added.
+  auto part = [&s]() { return s.root->children().back()->Get<MeshRenderer>(); };
   s.buildingsA = MeshPart(s.root, "BuildingsA", NewDynamicMesh(), buildingMat, false, false);
+  s.buildingsARenderer = part();
   s.buildingsB = MeshPart(s.root, "BuildingsB", NewDynamicMesh(), facadeMatB ? facadeMatB : buildingMat, false, false);
+  s.buildingsBRenderer = part();
   s.codeA = MeshPart(s.root, "CodeA", NewDynamicMesh(), windowMat, false, false);
+  s.codeARenderer = part();
   s.codeB = MeshPart(s.root, "CodeB", NewDynamicMesh(), windowMat2, false, false);
+  s.codeBRenderer = part();
   Reserve(s.buildingsA, kMaxBuildings);
   Reserve(s.buildingsB, kMaxBuildings);
   Reserve(s.codeA, kMaxCodeLines);
@@ -64,6 +70,7 @@ TrackSpawner::Segment TrackSpawner::BuildSegment() {
   mb.AddBox({-2.33f, 5.6f, 0}, {0.16f, 3.0f, 0.18f});
   mb.AddBox({2.33f, 5.6f, 0}, {0.16f, 3.0f, 0.18f});
   MeshPart(bb, "Frame", mb.ToMesh(), billboardFrameMat, false, false);
+  s.frameRenderer = bb->children().back()->Get<MeshRenderer>();
   Node* panel = Box(bb, {0, 5.6f, 0}, {4.5f, 3.0f, 0.12f}, !adMats.empty() ? adMats[0] : billboardMat, false);
   s.billboardPanel = panel->Get<MeshRenderer>();
   if (adMats.empty()) Label(bb, "Quorvo", {0, 5.6f, -0.07f}, 0.13f, Color(1, 0.62f, 0.18f, 1));
@@ -84,6 +91,23 @@ void TrackSpawner::PlaceSegment(Segment& s, float z) {
   }
   const int ad = segCounter + Random::Range(0, 2);
   if (s.billboardPanel) s.billboardPanel->material = AdMaterial(ad);
+
+  // The district this stretch lies in dresses it, chosen by its place alone: the draws
+  // above and below are the same in every district.
+  if (const DistrictLook* look = DistrictLookAt(z)) {
+    auto wear = [](MeshRenderer* r, Material* m, Material* fallback) {
+      if (r) r->material = m ? m : fallback;
+    };
+    wear(s.buildingsARenderer, look->building, buildingMat);
+    wear(s.buildingsBRenderer, look->facadeB, facadeMatB ? facadeMatB : buildingMat);
+    wear(s.codeARenderer, look->code, windowMat);
+    wear(s.codeBRenderer, look->code2, windowMat2);
+    wear(s.frameRenderer, look->frame, billboardFrameMat);
+    if (s.billboardPanel && !look->ads.empty()) {
+      const int n = static_cast<int>(look->ads.size());
+      s.billboardPanel->material = look->ads[static_cast<size_t>(((ad % n) + n) % n)];
+    }
+  }
 
   // Buildings: a row down each side, each box in one of the two facades at random, set back
   // beside the billboard so that it stands clear.

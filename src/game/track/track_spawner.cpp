@@ -38,8 +38,26 @@ void TrackSpawner::EnsureBuilt() {
 
   // The frames pulse together through one private copy of their material.
   if (billboardFrameMat) {
+    Material* original = billboardFrameMat;
     billboardFrameMat = Assets::CopyMaterial(*billboardFrameMat);
     frameEmission = billboardFrameMat->GetColor(kEmission);
+    for (DistrictLook& look : districts)
+      if (look.frame == original) look.frame = billboardFrameMat;
+  }
+  // So do the districts' frames, each through a copy of its own (one copy for a material that
+  // several districts share).
+  districtFrameEmission_.assign(districts.size(), Color::Clear());
+  std::vector<std::pair<Material*, Material*>> copies;
+  for (size_t i = 0; i < districts.size(); ++i) {
+    Material*& frame = districts[i].frame;
+    if (!frame || frame == billboardFrameMat) continue;
+    auto seen = std::find_if(copies.begin(), copies.end(), [frame](const auto& c) { return c.first == frame; });
+    if (seen == copies.end()) {
+      copies.emplace_back(frame, Assets::CopyMaterial(*frame));
+      seen = copies.end() - 1;
+    }
+    frame = seen->second;
+    districtFrameEmission_[i] = frame->GetColor(kEmission);
   }
 
   const int count = static_cast<int>(std::ceil((viewDistance + 50.0f) / segmentLength)) + 3;
@@ -119,6 +137,7 @@ void TrackSpawner::ResetTrack(bool tutorial) {
 
   segCounter = 0;
   nextSegZ = -4.0f * segmentLength;
+  skyDistrict = -1;
   for (auto& s : segments) {
     PlaceSegment(s, nextSegZ);
     nextSegZ += segmentLength;
@@ -185,9 +204,26 @@ void TrackSpawner::Update() {
   for (size_t i = activeTokens.size(); i-- > 0;)
     if (activeTokens[i]->node()->Position().z < cut) ReleaseTokenAt(i);
 
-  if (billboardFrameMat) billboardFrameMat->SetColor(kEmission, frameEmission * (0.75f + 0.25f * std::sin(3.0f * t)));
+  const float pulse = 0.75f + 0.25f * std::sin(3.0f * t);
+  if (billboardFrameMat) billboardFrameMat->SetColor(kEmission, frameEmission * pulse);
+  for (size_t i = 0; i < districts.size() && i < districtFrameEmission_.size(); ++i) {
+    Material* frame = districts[i].frame;
+    if (frame && frame != billboardFrameMat) frame->SetColor(kEmission, districtFrameEmission_[i] * pulse);
+  }
 
   if (sky) sky->SetPosition({0.0f, 0.0f, pz});
+  ShowSkyOf(pz);
+}
+
+void TrackSpawner::ShowSkyOf(float z) {
+  // The sky over the runner's district: it turns at the milestone, with the toast.
+  const int d = DistrictAt(z);
+  if (d == skyDistrict) return;
+  skyDistrict = d;
+  const DistrictLook* look = DistrictLookAt(z);
+  if (!backdrop || !look) return;
+  auto* r = backdrop->Get<MeshRenderer>();
+  if (r) r->material = look->backdrop ? look->backdrop : backdropMat;
 }
 
 void TrackSpawner::ReleaseObstacleAt(size_t i) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render.h"
+#include "game/track/districts.h"
 #include "game/track/track_components.h"
 
 class GameManager;
@@ -55,6 +56,10 @@ class TrackSpawner : public Component {
     Mesh* codeB = nullptr;
     Node* billboard = nullptr;
     MeshRenderer* billboardPanel = nullptr;
+    // What a district recolours: the facades, the code strips and the billboard's frame.
+    MeshRenderer *buildingsARenderer = nullptr, *buildingsBRenderer = nullptr;
+    MeshRenderer *codeARenderer = nullptr, *codeBRenderer = nullptr;
+    MeshRenderer* frameRenderer = nullptr;
   };
 
   Node* player = nullptr;
@@ -72,6 +77,9 @@ class TrackSpawner : public Component {
   Material *textMat = nullptr, *skyTextMat = nullptr;
   Font* brandFont = nullptr;
   Node* sky = nullptr;
+  // The city's districts, one after the other at each milestone and then round again; with
+  // none the whole street wears the materials above.
+  std::vector<DistrictLook> districts;
 
   float TutorialEnd = 0.0f;
   std::vector<Segment> segments;
@@ -144,6 +152,10 @@ class TrackSpawner : public Component {
   Segment BuildSegment();
   void PlaceSegment(Segment& s, float z);
   Material* AdMaterial(int i) const;
+  // The district look of the street at world z (none without districts), and the one the
+  // runner stands in now, whose sky is shown.
+  const DistrictLook* DistrictLookAt(float z) const { return LookOf(districts, DistrictAt(z)); }
+  int skyDistrict = -1;
 
   // Backdrop and world text.
   void BuildBackdrop();
@@ -163,4 +175,8 @@ class TrackSpawner : public Component {
   // Every BUG wears the same eyes and details.
   Mesh* bugEyes_ = nullptr;
   Mesh* bugDetails_ = nullptr;
+  // Each district's frame material is a private copy that pulses with the rest, from its
+  // emission as first found.
+  std::vector<Color> districtFrameEmission_;
+  void ShowSkyOf(float z);
 };

@@ -5,11 +5,12 @@
 
 #include "engine/effects.h"
 #include "platform/gl/gpu_store.h"
-#include "platform/gl/mesh_shader.h"
+#include "platform/gl/renderer.h"
 #include "engine/scene.h"
 
 void gl::DrawLists::Begin() {
   opaque.clear();
+  faded.clear();
   transparent.clear();
   casters.clear();
   emitters.clear();
@@ -17,22 +18,20 @@ void gl::DrawLists::Begin() {
   text.Begin();
 }
 
-void gl::DrawLists::Collect(const Node* root, const FrameView& view, GpuStore& store, MeshShader& shader,
-                            RenderStats& stats) {
+void gl::DrawLists::Collect(const Node* root, const FrameView& view, GpuStore& store, RenderStats& stats) {
   view_ = &view;
   store_ = &store;
-  shader_ = &shader;
   stats_ = &stats;
   Walk(root, Mat4(1.0f), 0.0f);
-  // Batches: one draw per run of equal mesh and material (and shadow receiving, and
-  // fading); the transparent ones far to near.
+  // Batches: one draw per run of equal mesh and material (and shadow receiving); the faded
+  // and the transparent ones far to near.
   std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.mat != b.mat) return a.mat < b.mat;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
-    if (a.fade != b.fade) return b.fade;
     return a.receive < b.receive;
   });
   std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+  std::sort(faded.begin(), faded.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
   std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
 }
 
@@ -81,14 +80,14 @@ void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade) {
       // side, so the sky band always comes last.
       it.depth = glm::length(c0 - v.camPos);
       if (glm::all(glm::lessThanEqual(glm::abs(v.camPos - c0), e))) it.depth += glm::length(e);
-      // The amount rides in the model matrix's bottom row, always 0 for a placement; the
-      // vertex shader takes it out again.
-      if (f > 0.02f && shader_->EnsureFade()) {
+      if (f > 0.02f) {
         it.fade = true;
-        it.model[0][3] = f;
+        it.alpha = 1.0f - f;
       }
-      if (mr->material->blend == BlendMode::Opaque) opaque.push_back(it);
-      else transparent.push_back(it);
+      // A see-through thing (a halo, a glow) keeps to its own blending as it is.
+      if (mr->material->blend != BlendMode::Opaque) transparent.push_back(it);
+      else if (it.fade) faded.push_back(it);
+      else opaque.push_back(it);
     } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
       text.Add(*tm, world, v.frustum, *stats_, fade.on() && groupFade >= 0.0f ? &fade : nullptr, groupFade);
     } else if (auto* pe = dynamic_cast<ParticleEmitter*>(comp)) {

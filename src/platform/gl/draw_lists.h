@@ -16,28 +16,28 @@ struct RenderStats;
 namespace gl {
 
 class GpuStore;
-class MeshShader;
 
 struct DrawItem {
   int mesh = -1;  // in the GpuStore
   const Material* mat = nullptr;
   bool receive = true;
-  bool fade = false;  // near the lens or between the camera and what it follows
+  bool fade = false;   // near the lens or between the camera and what it follows
+  float alpha = 1.0f;  // what is left of it when it fades
   Mat4 model{1.0f};
   float depth = 0;  // distance from the camera, for the transparent sort
 };
 
 struct DrawLists {
-  std::vector<DrawItem> opaque, transparent, casters;
+  // `faded`: opaque things that fade near the lens, drawn see-through after the opaque world.
+  std::vector<DrawItem> opaque, faded, transparent, casters;
   std::vector<const ParticleEmitter*> emitters;
   std::vector<Mat4> emitterMatrices;
   TextBatch text;
 
   void Begin();
   // Everything under the scene's root the view sees, then sorted for batching: the opaque
-  // by material and mesh, the transparent far to near, the casters by mesh. Items that fade
-  // near the camera need the mesh shader's fading variant, which is built on first use.
-  void Collect(const Node* root, const FrameView& view, GpuStore& store, MeshShader& shader, RenderStats& stats);
+  // by material and mesh, the faded and the transparent far to near, the casters by mesh.
+  void Collect(const Node* root, const FrameView& view, GpuStore& store, RenderStats& stats);
   void End() { text.End(); }
 
  private:
@@ -46,7 +46,6 @@ struct DrawLists {
   void Walk(const Node* n, const Mat4& parent, float groupFade);
   const FrameView* view_ = nullptr;
   GpuStore* store_ = nullptr;
-  MeshShader* shader_ = nullptr;
   RenderStats* stats_ = nullptr;
 };
 

@@ -26,17 +26,8 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec2 vFaceUV;
 out vec4 vShadow;
-#ifdef NEAR_FADE
-flat out float vFade;
-#endif
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
-  // The bottom row of a placement is (0 0 0 1); the renderer keeps how far the object has
-  // dissolved near the camera in its first entry.
-#ifdef NEAR_FADE
-  vFade = m[0][3];
-#endif
-  m[0][3] = 0.0;
   vec4 w = m * vec4(aPos, 1.0);
   vWorld = w.xyz;
   // The cofactor matrix turns normals correctly under non-uniform scale (boxes are scaled
@@ -60,9 +51,6 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec2 vFaceUV;
 in vec4 vShadow;
-#ifdef NEAR_FADE
-flat in float vFade;
-#endif
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
@@ -90,18 +78,7 @@ float Shadow(vec4 s) {
   return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 
-// A 4x4 ordered dither, for the screen-door fade.
-float Bayer(vec2 p) {
-  const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0, 3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-  ivec2 i = ivec2(p) & 3;
-  return (m[i.y * 4 + i.x] + 0.5) / 16.0;
-}
-
 void main() {
-#ifdef NEAR_FADE
-  // What stands between the lens and the cat dissolves instead of filling the screen.
-  if (vFade > Bayer(gl_FragCoord.xy)) discard;
-#endif
   vec4 texel = texture(uTex, vUV);
   vec4 tex = texel * uColor;
   vec3 c = tex.rgb;
@@ -193,22 +170,14 @@ bool gl::MeshShader::Finish(std::string& log) {
   return true;
 }
 
-bool gl::MeshShader::EnsureFade() {
-  return fadeVariant_.Ensure(kMeshVS, kMeshFS, "#define NEAR_FADE 1\n", "gl-shader-fade", "the near-camera fade's shader",
-                             [this](GLuint p) { BindUniforms(fade_, p); });
-}
-
 void gl::MeshShader::Destroy() {
   if (plain_.id) glDeleteProgram(plain_.id);
-  fadeVariant_.Destroy();
   Forget();
 }
 
 void gl::MeshShader::Forget() {
   pending_ = PendingProgram{};
   plain_ = Program{};
-  fade_ = Program{};
-  fadeVariant_ = ProgramVariant{};
 }
 
 void gl::MeshShader::FrameUniforms(const Program& p, const FrameView& v, const ShadowInput& shadow) {

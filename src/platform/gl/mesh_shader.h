@@ -1,8 +1,7 @@
 #pragma once
-// The lit mesh shader the opaque and the transparent passes draw with (one program, so it is
-// compiled once): its text, its program and the variant with the near-camera fade (whose
-// discard costs the early depth test, so only what fades draws with it), and the uniforms of
-// a frame and of a material.
+// The lit mesh shader the opaque, the faded and the transparent passes draw with (one program,
+// so it is compiled once): its text, its program, and the uniforms of a frame and of a
+// material.
 #include <GLES3/gl3.h>
 
 #include <string>
@@ -32,10 +31,7 @@ class MeshShader {
 
   void Start();
   bool Finish(std::string& log);
-  // The fading variant, built on its first use; false when it cannot be.
-  bool EnsureFade();
   const Program& plain() const { return plain_; }
-  const Program& fade() const { return fade_; }
   void Destroy();
   void Forget();
 
@@ -49,8 +45,6 @@ class MeshShader {
  private:
   PendingProgram pending_;
   Program plain_{};
-  Program fade_{};
-  ProgramVariant fadeVariant_;
 };
 
 }  // namespace gl

@@ -29,37 +29,28 @@ void gl::OpaquePass::Run(const FrameView& v, const std::vector<DrawItem>& items,
   instances_.UploadModels(items);
   // Runs of one mesh and material become instanced draws; the runs go near to far, so the
   // depth test spares the fragments of what stands behind (the city behind the cat, the
-  // sky band behind everything). What dissolves near the camera goes last, with the shader
-  // that may discard (a discard costs the early depth test of everything it draws).
+  // sky band behind everything). What dissolves near the camera is not here: it is drawn
+  // see-through after (FadedPass).
   groups_.clear();
   for (size_t i = 0; i < items.size();) {
     const DrawItem& first = items[i];
     size_t j = i;
     float nearest = first.depth;
     while (j < items.size() && items[j].mat == first.mat && items[j].mesh == first.mesh &&
-           items[j].receive == first.receive && items[j].fade == first.fade) {
+           items[j].receive == first.receive) {
       nearest = std::min(nearest, items[j].depth);
       ++j;
     }
     groups_.push_back({i, j, nearest});
     i = j;
   }
-  std::sort(groups_.begin(), groups_.end(), [&items](const Group& a, const Group& b) {
-    bool fa = items[a.first].fade, fb = items[b.first].fade;
-    if (fa != fb) return fb;
-    return a.nearest < b.nearest;
-  });
+  std::sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
   MeshShader::FrameUniforms(shader_.plain(), v, shadow);
   const Material* current = nullptr;
-  bool currentReceive = false, currentFade = false;
+  bool currentReceive = false;
+  const MeshShader::Program& p = shader_.plain();
   for (const Group& gr : groups_) {
     const DrawItem& first = items[gr.first];
-    if (first.fade != currentFade) {
-      MeshShader::FrameUniforms(shader_.fade(), v, shadow);
-      current = nullptr;
-      currentFade = true;
-    }
-    const MeshShader::Program& p = currentFade ? shader_.fade() : shader_.plain();
     if (first.mat != current || first.receive != currentReceive) {
       MeshShader::SetMaterial(p, *first.mat, first.receive, v.shadows, store);
       current = first.mat;

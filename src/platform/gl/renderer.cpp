@@ -22,6 +22,7 @@
 #include "platform/gl/shadow_pass.h"
 #include "platform/gl/sprite_pass.h"
 #include "platform/gl/targets.h"
+#include "platform/gl/faded_pass.h"
 #include "platform/gl/transparent_pass.h"
 #include "engine/host.h"
 #include "engine/scene.h"
@@ -42,6 +43,7 @@ struct GLRenderer::Impl {
   gl::MeshShader meshShader;  // the opaque and the transparent pass's
   gl::ShadowPass shadow;
   gl::OpaquePass opaque{meshShader};
+  gl::FadedPass faded{meshShader};
   gl::TransparentPass transparent{meshShader};
   gl::SpritePass sprites;
   gl::BloomPass bloom;
@@ -97,6 +99,7 @@ bool GLRenderer::Impl::Init() {
     return false;
   }
   opaque.Create();
+  faded.Create();
   transparent.Create();
   glBindVertexArray(0);
   framesDrawn = 0;
@@ -110,6 +113,7 @@ void GLRenderer::Impl::Destroy() {
   meshShader.Destroy();
   shadow.Destroy();
   opaque.Destroy();
+  faded.Destroy();
   transparent.Destroy();
   sprites.Destroy();
   bloom.Destroy();
@@ -129,6 +133,7 @@ void GLRenderer::Impl::Forget() {
   meshShader.Forget();
   shadow.Forget();
   opaque.Forget();
+  faded.Forget();
   transparent.Forget();
   sprites.Forget();
   bloom.Forget();
@@ -188,7 +193,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   lists.Begin();
   gl::ShadowInput shadowMap;
   if (v.camera) {
-    lists.Collect(scene.root(), v, store, meshShader, stats);
+    lists.Collect(scene.root(), v, store, stats);
     shadowMap = shadow.Run(v, lists.casters, store, stats);
     lap(stats.shadowMs);
   }
@@ -204,6 +209,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   opaque.Run(v, lists.opaque, shadowMap, worldFbo, store, stats);
   if (v.camera) {
     lap(stats.opaqueMs);
+    faded.Run(v, lists.faded, shadowMap, worldFbo, store, stats);
     transparent.Run(v, lists.transparent, shadowMap, worldFbo, store, stats);
     lap(stats.transparentMs);
     sprites.Run(v, lists, worldFbo, store, stats);

@@ -6,7 +6,8 @@
 //   2. the opaque world, batched by mesh and material and drawn instanced, after frustum
 //      culling (identical static meshes share one buffer, so the road pieces of every segment
 //      and every single box on the shared cube batch together);
-//   3. transparent meshes, back to front;
+//   3. what fades near the lens, back to front, each thing blended by what is left of it;
+//      then transparent meshes, back to front;
 //   4. world text from the font atlases, all labels in one stream;
 //   5. particles, one draw per emitter;
 //   then the post-processing, from that target to the picture:

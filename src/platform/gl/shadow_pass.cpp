@@ -16,7 +16,6 @@ layout(location = 6) in vec4 aM3;
 uniform mat4 uViewProj;
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
-  m[0][3] = 0.0;  // the near-camera fade's amount, not part of the placement
   gl_Position = uViewProj * (m * vec4(aPos, 1.0));
 }
 )";

@@ -12,15 +12,9 @@ void gl::TransparentPass::Run(const FrameView& v, const std::vector<DrawItem>& i
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   MeshShader::FrameUniforms(shader_.plain(), v, shadow);
-  bool fadeUniforms = false;
+  const MeshShader::Program& p = shader_.plain();
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& it = items[i];
-    if (it.fade && !fadeUniforms) {
-      MeshShader::FrameUniforms(shader_.fade(), v, shadow);
-      fadeUniforms = true;
-    }
-    const MeshShader::Program& p = it.fade ? shader_.fade() : shader_.plain();
-    glUseProgram(p.id);
     if (it.mat->blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
     MeshShader::SetMaterial(p, *it.mat, it.receive, v.shadows, store);
