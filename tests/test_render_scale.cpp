@@ -280,3 +280,59 @@ TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
   const RenderStats& mobile = frames(0.2f, 120);
   EXPECT_EQ(mobile.detailShed, 0);
 }
+
+TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheNextIsWhole) {
+  // Large enough that the floor is below full scale.
+  RenderStage st(1280, 720);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(1, true);  // the desktop level: shadows, bloom and the filter
+  st.camera->node()->localPosition = {0, 10, 0};
+  st.camera->node()->localRotation = Euler(90, 0, 0);
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, -0.5f, 0}, {20, 1, 20});
+  Material* glow = st.Flat({0.3f, 0.9f, 1.0f}, false);
+  glow->emission = {0.3f, 1.0f, 1.3f};
+  st.Show(cube, glow, {0, 2, 0}, {1.5f, 1.5f, 1.5f});
+  GLRenderer& r = *st.renderer;
+  const RenderStats whole = st.Render();
+  ASSERT_GT(whole.shadowDrawCalls, 0);
+  ASSERT_EQ(whole.targetWidth, 1280);
+
+  r.leanFirstFrame = true;
+  ASSERT_TRUE(r.Init());
+  const RenderStats lean = st.Render();
+  EXPECT_EQ(lean.targetWidth, std::lround(1280 * RenderScaleController::FloorFor(1280, 720)));
+  EXPECT_EQ(lean.shadowDrawCalls, 0);
+  EXPECT_EQ(lean.postDrawCalls, 2) << "the picture and its scale-up, no glow";
+  EXPECT_GT(st.Lit(), 1280 * 720 / 2) << "the world is there all the same";
+
+  const RenderStats next = st.Render();
+  EXPECT_EQ(next.targetWidth, 1280);
+  EXPECT_EQ(next.shadowDrawCalls, whole.shadowDrawCalls);
+  EXPECT_EQ(next.postDrawCalls, whole.postDrawCalls);
+}
+
+TEST(RenderScale, ABackendsOwnFloorHoldsTheScaleAndTheDetailUntilItLetsGo) {
+  RenderStage st(1280, 720);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(1, true);
+  GLRenderer& r = *st.renderer;
+  const auto slow = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (i % 20 == 0) st.Render();  // the floors are taken up by the frames drawn
+      r.NoteFrameTime(0.1f);
+    }
+  };
+  // The browser holds the world at 0.6 while its buffer's density still has pixels to give.
+  r.scaleFloor = 0.6f;
+  r.mayDropDetail = false;
+  slow(400);
+  EXPECT_FLOAT_EQ(r.renderScale(), 0.6f);
+  EXPECT_EQ(r.detailShed(), 0);
+  // The density at its floor, the world goes on down, and then its extras.
+  r.scaleFloor = 0.0f;
+  r.mayDropDetail = true;
+  slow(600);
+  EXPECT_FLOAT_EQ(r.renderScale(), RenderScaleController::FloorFor(1280, 720));
+  EXPECT_EQ(r.detailShed(), 2);
+}

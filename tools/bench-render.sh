@@ -7,6 +7,7 @@
 # Build the "before" benchmark from the older commit as it is (its own bench/bench_render.cpp),
 # in a build folder of its own.
 set -euo pipefail
+echo "load average (1, 5, 15 min) at the start: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores"
 before=${1:?the nimbo_bench of the build before}
 after=${2:?the nimbo_bench of this build}
 out=$(mktemp -d)
@@ -22,6 +23,7 @@ for bm in BM_RenderMenu BM_RenderRun BM_RenderLateRun; do
 done
 for q in 0 1; do
   for h in 720 1080; do
+    "$before" --benchmark_filter="^BM_RenderPasses/${q}/${h}/" --benchmark_format=json >"$out/passes-before-$q-$h.json" 2>/dev/null
     "$after" --benchmark_filter="^BM_RenderPasses/${q}/${h}/" --benchmark_format=json >"$out/passes-$q-$h.json" 2>/dev/null
   done
 done
@@ -53,13 +55,19 @@ for bm in names:
                   f"{a['cpu_time']:.2f} | {b['cpu_time']:.2f} | {b.get('scale', 1):.2f} |")
 print()
 keys = ["shadow_ms", "opaque_ms", "transparent_ms", "sprite_ms", "bloom_ms", "post_ms", "gui_ms"]
-print("| a minute in, each pass ended by glFinish | " + " | ".join(k[:-3] for k in keys) + " | whole frame |")
+print("| a minute in, each pass ended by glFinish, ms: before / after (after / before) | " + " | ".join(k[:-3] for k in keys) + " | whole frame |")
 print("|---" * (len(keys) + 2) + "|")
+def cell(a, b, k):
+    if a is None or k not in a: return f"{b[k]:.1f}"
+    return f"{a[k]:.1f} / {b[k]:.1f} ({b[k] / a[k]:.2f})" if a[k] > 0.05 else f"{a[k]:.1f} / {b[k]:.1f}"
 for q in (0, 1):
     for h in (720, 1080):
         p = one(f"{d}/passes-{q}-{h}.json")
         if not p: continue
-        print(f"| {'Mobile' if q else 'PC'} {h * 16 // 9}x{h} | " + " | ".join(f"{p[k]:.1f}" for k in keys) + f" | {p['real_time']:.1f} |")
+        a = one(f"{d}/passes-before-{q}-{h}.json")
+        p["frame"] = p["real_time"]
+        if a: a["frame"] = a["real_time"]
+        print(f"| {'Mobile' if q else 'PC'} {h * 16 // 9}x{h} | " + " | ".join(cell(a, p, k) for k in keys + ["frame"]) + " |")
 print()
 print("| antialiasing, \"PC\", a minute in | size | frame ms | all threads' CPU ms |")
 print("|---|---|---|---|")
@@ -77,4 +85,6 @@ for q in (0, 1):
         if not p: continue
         print(f"| {pc / 100:.2f} | {'Mobile' if q else 'PC'} | {p['real_time']:.1f} | {p['proc_cpu_ms']:.1f} | {round(1920 * pc / 100)}x{round(1080 * pc / 100)} |")
 PY
+echo
+echo "load average (1, 5, 15 min) at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf "$out"

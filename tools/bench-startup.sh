@@ -37,6 +37,8 @@ cleanup() {
 trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
 echo "bench-startup: measuring ($runs runs a figure); this takes a few minutes" >&2
+# A shared machine: the load goes with the figures.
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # ---- Download ------------------------------------------------------------------------------
 # Every file the page fetches, compressed here the same way for both builds.
@@ -124,7 +126,7 @@ probe "$before" "$before/build-test" "$work/alloc-before" >"$work/alloc-before.j
 probe "$root" "$root/build-test" "$work/alloc-new" >"$work/alloc-new.json"
 
 # ---- The table -----------------------------------------------------------------------------
-python3 - "$work" "$old_gz" "$old_br" "$new_gz" "$new_br" "$iostreams" <<'EOF'
+LOAD_START="$load_start" python3 - "$work" "$old_gz" "$old_br" "$new_gz" "$new_br" "$iostreams" <<'EOF'
 import glob, json, os, statistics, sys
 work, old_gz, old_br, new_gz, new_br, iostreams = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
 med = statistics.median
@@ -166,6 +168,13 @@ rows = [
     ("browser download, brotli, all files", f"{old_br/1000:.1f} KB", f"{new_br/1000:.1f} KB", ratio(old_br, new_br)),
 ]
 for r in (1, 2):
+    a, b = load[("before", r)].get("shownMedianMs", float("nan")), load[("new", r)].get("shownMedianMs", float("nan"))
+    rows.append((f"cold load to the first menu frame shown, headless Chromium, median of {load[('new', r)]['runs']}, ratio {r}",
+                 f"{a:.0f} ms", f"{b:.0f} ms", ratio(a, b)))
+    a, b = load[("before", r)].get("shown2MedianMs", float("nan")), load[("new", r)].get("shown2MedianMs", float("nan"))
+    rows.append((f"the same, to the second animation frame after it (the first surely drawn), ratio {r}",
+                 f"{a:.0f} ms", f"{b:.0f} ms", ratio(a, b)))
+for r in (1, 2):
     a, b = load[("before", r)]["medianMs"], load[("new", r)]["medianMs"]
     rows.append((f"cold load to the ready line, headless Chromium, median of {load[('new', r)]['runs']}, ratio {r}",
                  f"{a:.0f} ms", f"{b:.0f} ms", ratio(a, b)))
@@ -178,6 +187,8 @@ rows.append(("synthesis before the first frame, wasm (one thread)*", f"{wasm_all
 rows.append(("logic frame, headless autoplay, median of 5", f"{med(logic['before']):.1f} µs", f"{med(logic['new']):.1f} µs",
              ratio(med(logic["before"]), med(logic["new"]))))
 rows.append(("frames of steady play that allocate, from the first frame", alloc_text(alloc_old), alloc_text(alloc_new), ""))
+print(f"load average (1, 5, 15 min): {os.environ['LOAD_START']} at the start, {open('/proc/loadavg').read().split()[:3]} at the end; {os.cpu_count()} cores")
+print()
 print("| figure | before | now | now / before |")
 print("|---|---|---|---|")
 for r in rows: print("| " + " | ".join(r) + " |")

@@ -93,8 +93,11 @@ async function measure(browser, page, build, server) {
   const runScale = await scaleOf(cdp);
   const runShed = await shedOf(cdp);
   const density = await h.peek(cdp, 'Module.canvas.width / Module.canvas.getBoundingClientRect().width');
+  // What the page itself tells (a build with nimboStats()): the names of the extras dropped.
+  const stats = await h.peek(cdp, 'window.nimboStats ? JSON.stringify(nimboStats()) : null');
   await context.close();
-  return { menu, run, busy, menuScale, runScale, menuShed, runShed, density };
+  const shedNames = stats ? (JSON.parse(stats).shed.join(', ') || 'none') : null;
+  return { menu, run, busy, menuScale, runScale, menuShed, runShed, density, shedNames };
 }
 
 // Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
@@ -119,10 +122,10 @@ try {
 
 const sc = v => (v == null ? '1 (fixed)' : v.toFixed(2));
 console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
-console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) | extras dropped (menu; run) | buffer px per CSS px | page ms a frame, run |`);
-console.log('|---|---|---|---|---|---|---|---|');
+console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) | extras dropped (menu; run) | dropped in the run, by name | buffer px per CSS px | page ms a frame, run |`);
+console.log('|---|---|---|---|---|---|---|---|---|');
 for (const r of rows) {
-  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} | ${r.menuShed ?? '—'}; ${r.runShed ?? '—'} | ${r.density.toFixed(2)} | ${r.busy.toFixed(1)} |`);
+  console.log(`| ${r.page} | ${r.build} | ${r.menu.toFixed(1)} | ${r.run.toFixed(1)} | ${sc(r.menuScale)}; ${sc(r.runScale)} | ${r.menuShed ?? '—'}; ${r.runShed ?? '—'} | ${r.shedNames ?? '—'} | ${r.density.toFixed(2)} | ${r.busy.toFixed(1)} |`);
 }
 if (builds.length >= 2) {
   const others = builds.slice(1).map(b => b.label);

@@ -335,20 +335,28 @@ test('phone: by default the buffer stays between the CSS size and the device\'s,
   await context.close();
 });
 
-test('render-scale in the address fixes the world\'s render scale; without it the scale adapts', async () => {
+test('render-scale in the address fixes the world\'s render scale; without it the scale adapts; nimboStats() tells both', async () => {
   const context = await browser.newContext({ viewport: { width: 640, height: 360 } });
   const read = async (query) => {
     const { page, cdp, lines } = await h.open(context, `${server.origin}/index.html${query}`);
     await h.until(cdp, 'window.Module && Module.calledRun && window.nimboState && nimboState() === 1');
     await h.sleep(300);
-    const scale = await h.peek(cdp, 'Module._nimbo_render_scale()');
+    const [scale, stats] = await h.peek(cdp, '[Module._nimbo_render_scale(), JSON.stringify(nimboStats())]');
     assert.ok(!lines.some(l => l.startsWith('pageerror')), lines.join('\n'));
     await page.close();
-    return scale;
+    const s = JSON.parse(stats);
+    assert.deepEqual(Object.keys(s).sort(), ['density', 'fps', 'renderScale', 'shed']);
+    assert.ok(Math.abs(s.renderScale - scale) < 1e-3, `nimboStats() says ${s.renderScale}, the renderer ${scale}`);
+    assert.equal(s.density, 1);
+    assert.ok(s.fps > 0 && s.fps <= 130, `fps ${s.fps}`);
+    assert.ok(Array.isArray(s.shed) && s.shed.every(n => n === 'antialiasing' || n === 'shadows'), stats);
+    return s;
   };
-  assert.equal(await read('?render-scale=0.5'), 0.5);
-  assert.equal(await read('?render-scale=7'), 1);
+  const fixed = await read('?render-scale=0.5');
+  assert.equal(fixed.renderScale, 0.5);
+  assert.deepEqual(fixed.shed, []);
+  assert.equal((await read('?render-scale=7')).renderScale, 1);
   const adaptive = await read('?render-scale=none');
-  assert.ok(adaptive > 0 && adaptive <= 1, `adaptive scale ${adaptive}`);
+  assert.ok(adaptive.renderScale > 0 && adaptive.renderScale <= 1, `adaptive scale ${adaptive.renderScale}`);
   await context.close();
 });

@@ -89,23 +89,27 @@ void gl::BloomPass::Forget() {
 }
 
 GLuint gl::BloomPass::Run(const FrameView& v, const Target& scene, RenderStats& stats) {
-  const int div = v.pc ? 4 : 8;
+  // An eighth on both levels: a glow is soft, and a quarter-size buffer cost four times the
+  // pixels and showed nothing more.
+  const int div = 8;
   if (!down_.Ensure(scene.width / div, scene.height / div, false, true) ||
       !glow_.Ensure(scene.width / div, scene.height / div, false, true))
     return 0;
-  // Down: four bilinear taps between texels of the scene, sixteen texels in all; to an eighth
-  // they spread over the block.
+  // Down: four bilinear taps between texels of the scene, sixteen texels in all, spread over
+  // the eighth's block.
   BeginFullScreen(down_.fbo, down_.width, down_.height);
   glUseProgram(downProg_);
   glUniform1f(downFromScene_, 1.0f);
-  const float spread = v.pc ? 1.0f : 2.0f;
+  const float spread = 2.0f;
   glUniform2f(downTexel_, spread / static_cast<float>(scene.width), spread / static_cast<float>(scene.height));
   glBindTexture(GL_TEXTURE_2D, scene.color);
   triangle_.Draw(stats);
   // Blur.
   BeginFullScreen(glow_.fbo, glow_.width, glow_.height);
   glUseProgram(blurProg_);
-  glUniform2f(blurStep_, 1.5f / static_cast<float>(down_.width), 1.5f / static_cast<float>(down_.height));
+  // The desktop level's glow spreads as far as the quarter-size buffer's did, in finer steps.
+  const float step = v.pc ? 0.75f : 1.5f;
+  glUniform2f(blurStep_, step / static_cast<float>(down_.width), step / static_cast<float>(down_.height));
   glBindTexture(GL_TEXTURE_2D, down_.color);
   triangle_.Draw(stats);
   return glow_.color;

@@ -1,6 +1,6 @@
 #pragma once
-// The bloom: what glows (the world target's alpha) taken down to a quarter of the target on
-// the desktop level and an eighth on "Mobile", then blurred in one pass. Two small passes: on
+// The bloom: what glows (the world target's alpha) taken down to an eighth of the target, then
+// blurred in one pass. Two small passes: on
 // a software rasteriser each pass that reads the one before waits for it, and that wait costs
 // more than the taps, so the glow takes as few passes as it can.
 #include <GLES3/gl3.h>

@@ -25,7 +25,7 @@ float PickScale(const GLRenderer& s, RenderScaleController& scaler, FrameView& v
   const bool shadows = v.pc && s.shadowMapSize > 0;
   scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
   scaler.detailHeld = !s.mayDropDetail;
-  scaler.SetFloor(RenderScaleController::FloorFor(v.width, v.height));
+  scaler.SetFloor(std::max(RenderScaleController::FloorFor(v.width, v.height), std::min(s.scaleFloor, 1.0f)));
   const int shed = scaler.shed();
   v.shedAa = aa && shed >= 1;
   v.shedShadows = shadows && shed >= (aa ? 2 : 1);

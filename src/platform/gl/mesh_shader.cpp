@@ -67,18 +67,15 @@ uniform float uUnlit;
 uniform float uFogOn;
 uniform float uShadowOn;
 uniform float uOpaque;
-uniform vec2 uShadowTexel;
 out vec4 oColor;
 
+// One comparison tap: the map's own filter compares the four texels around it and blends the
+// answers, which is the soft edge a 1024 map over the street needs (four taps cost a software
+// rasteriser a third of the lit world's time and showed no softer).
 float Shadow(vec4 s) {
   vec3 p = s.xyz / s.w;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float z = p.z - 0.0015;
-  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, z));
-  return sum * 0.25;
+  return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 
 void main() {
@@ -93,7 +90,8 @@ void main() {
   if (uUnlit < 0.5) {
     vec3 n = normalize(vNormal);
     float nl = max(dot(n, uLightDir), 0.0);
-    float sh = uShadowOn > 0.5 ? Shadow(vShadow) : 1.0;
+    // The map is read only where the light falls: a face turned away is dark whatever it says.
+    float sh = uShadowOn > 0.5 && nl > 0.0 ? Shadow(vShadow) : 1.0;
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
@@ -156,7 +154,6 @@ void BindUniforms(gl::MeshShader::Program& m, GLuint p) {
   m.fogOn = glGetUniformLocation(p, "uFogOn");
   m.shadowOn = glGetUniformLocation(p, "uShadowOn");
   m.opaque = glGetUniformLocation(p, "uOpaque");
-  m.shadowTexel = glGetUniformLocation(p, "uShadowTexel");
   glUseProgram(p);
   glUniform1i(m.tex, 0);
   glUniform1i(m.shadowMap, 1);
@@ -195,8 +192,6 @@ void gl::MeshShader::FrameUniforms(const Program& p, const FrameView& v, const S
   glUniform3f(p.camPos, v.camPos.x, v.camPos.y, v.camPos.z);
   // About 1.5 pixels of a 720-line picture, so the line looks alike at every size.
   glUniform1f(p.edgePx, std::max(1.2f, 1.5f * static_cast<float>(v.targetHeight) / 720.0f));
-  float texel = shadow.size > 0 ? 1.0f / static_cast<float>(shadow.size) : 0.0f;
-  glUniform2f(p.shadowTexel, texel, texel);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow.map);
   glActiveTexture(GL_TEXTURE0);

@@ -26,7 +26,7 @@ class MeshShader {
   struct Program {
     GLuint id = 0;
     GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, edgePx, lightDir, lightColor, ambient,
-        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque, shadowTexel;
+        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque;
   };
 
   void Start();

@@ -33,11 +33,18 @@ vec3 S(vec2 uv) { return texture(uScene, uv).rgb; }
 // FXAA in its small form: the luma of four bilinear taps between the neighbours gives the
 // edge's direction, two taps along it blend the edge (seven taps in all, with no branch: a
 // software rasteriser runs both sides of one anyway).
+vec3 T(ivec2 p, ivec2 d, ivec2 last) { return texelFetch(uScene, clamp(p + d, ivec2(0), last), 0).rgb; }
 vec3 Fxaa(vec2 uv, vec3 m) {
-  vec3 nw = S(uv + vec2(-0.5, -0.5) * uTexel);
-  vec3 ne = S(uv + vec2(0.5, -0.5) * uTexel);
-  vec3 sw = S(uv + vec2(-0.5, 0.5) * uTexel);
-  vec3 se = S(uv + vec2(0.5, 0.5) * uTexel);
+  // The four taps between the neighbours, each the mean of four texels, from the nine texels
+  // around the pixel read as they are: a software rasteriser reads a texel for a quarter of
+  // what a filtered tap costs it.
+  ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uScene, 0) - 1;
+  vec3 l = T(p, ivec2(-1, 0), last), r = T(p, ivec2(1, 0), last);
+  vec3 d = T(p, ivec2(0, -1), last), u = T(p, ivec2(0, 1), last);
+  vec3 nw = 0.25 * (T(p, ivec2(-1, -1), last) + d + l + m);
+  vec3 ne = 0.25 * (d + T(p, ivec2(1, -1), last) + m + r);
+  vec3 sw = 0.25 * (l + m + T(p, ivec2(-1, 1), last) + u);
+  vec3 se = 0.25 * (m + r + u + T(p, ivec2(1, 1), last));
   float lNW = Luma(nw), lNE = Luma(ne), lSW = Luma(sw), lSE = Luma(se), lM = Luma(m);
   float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
   float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -34,7 +35,9 @@ struct GLRenderer::Impl {
   bool shadersStarted = false;
   RenderStats stats;
   RenderScaleController scaler;
-  uint32_t framesDrawn = 0;
+  uint32_t framesDrawn = 0;  // since Init
+  // The extras the render scale dropped, in the last frame.
+  bool shedAa = false, shedShadows = false;
 
   gl::GpuStore store;  // the scene's meshes and textures
   gl::DrawLists lists;
@@ -103,6 +106,7 @@ bool GLRenderer::Impl::Init() {
   faded.Create();
   transparent.Create();
   glBindVertexArray(0);
+  framesDrawn = 0;
   ok = true;
   return true;
 }
@@ -173,7 +177,20 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     mark = now;
   };
 
-  const gl::FrameView v = gl::BuildFrameView(settings, scaler, width, height);
+  gl::FrameView v = gl::BuildFrameView(settings, scaler, width, height);
+  shedAa = v.shedAa;
+  shedShadows = v.shedShadows;
+  // A lean first frame reaches the screen soonest: the world at the smallest scale, with no
+  // shadow map, glow or filter.
+  const bool lean = settings.leanFirstFrame && framesDrawn == 0;
+  if (lean) {
+    const float s = std::min(static_cast<float>(v.targetWidth) / static_cast<float>(v.width),
+                             RenderScaleController::FloorFor(v.width, v.height));
+    v.targetWidth = std::max(1, static_cast<int>(std::lround(v.width * s)));
+    v.targetHeight = std::max(1, static_cast<int>(std::lround(v.height * s)));
+    v.shadows = false;
+    v.antialias = false;
+  }
   stats.detailShed = (v.shedAa ? 1 : 0) + (v.shedShadows ? 1 : 0);
   stats.targetWidth = v.targetWidth;
   stats.targetHeight = v.targetHeight;
@@ -208,7 +225,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
 
   // 6-7. The post-processing, into the bound framebuffer at its full size; below full scale
   // through the scale-up.
-  const GLuint glow = v.bloomStrength > 0.0f ? bloom.Run(v, world, stats) : 0;
+  const GLuint glow = v.bloomStrength > 0.0f && !lean ? bloom.Run(v, world, stats) : 0;
   lap(stats.bloomMs);
   if (world.width == v.width && world.height == v.height) {
     post.Run(v, world, glow, out, stats);
@@ -234,8 +251,9 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   glDepthMask(GL_TRUE);
   lists.End();
   // GL keeps the first error until it is read, so a look once a second still finds it; in a
-  // browser every read waits for the GPU process to catch up, which a frame cannot spare.
-  if (framesDrawn++ % 60 == 0) {
+  // browser every read waits for the GPU process to catch up, which a frame cannot spare (the
+  // first least of all: it would wait there for every compile and upload of the start).
+  if (++framesDrawn % 60 == 0) {
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) Log::WarnOnce("gl-error", "GL error " + std::to_string(err) + " during a frame");
   }
@@ -253,6 +271,8 @@ float GLRenderer::renderScale() const {
   return impl_->scaler.scale();
 }
 int GLRenderer::detailShed() const { return renderScaleOverride > 0.0f ? 0 : impl_->scaler.shed(); }
+bool GLRenderer::antialiasShed() const { return renderScaleOverride <= 0.0f && impl_->shedAa; }
+bool GLRenderer::shadowsShed() const { return renderScaleOverride <= 0.0f && impl_->shedShadows; }
 void GLRenderer::DropGpuResources() { impl_->Forget(); }
 
 void ReadPixelsTopDown(int width, int height, std::vector<uint8_t>& out) {

@@ -11,7 +11,7 @@
 //   4. world text from the font atlases, all labels in one stream;
 //   5. particles, one draw per emitter;
 //   then the post-processing, from that target to the picture:
-//   6. the bloom of what glows, at a quarter of the target (an eighth on the "Mobile" level);
+//   6. the bloom of what glows, at an eighth of the target;
 //   7. one pass of antialiasing, tone map, night grade and the post volume's flash, and, when
 //      the scale is below 1, the upscale to the full buffer;
 //   and last, at full resolution so that texts stay sharp:
@@ -69,10 +69,17 @@ class GLRenderer {
   // (where the quality level has it), then the shadows. How many are dropped; 0 with a fixed
   // scale.
   int detailShed() const;
+  // Which of them are dropped now (both false with a fixed scale).
+  bool antialiasShed() const;
+  bool shadowsShed() const;
   // A backend with a last resort of its own that costs the look less than the detail (the
   // browser's drawing-buffer density: the world's pixels are the same at the floor) clears
   // this while it still has that to give; what is already dropped still comes back.
   bool mayDropDetail = true;
+  // A floor of the backend's own above the buffer's (0: none): the scale goes no lower while
+  // that backend still has a cheaper thing to give (the browser's drawing-buffer density, which
+  // costs the GUI's sharpness before the world's).
+  float scaleFloor = 0.0f;
   // The context is gone (a lost WebGL context): forgets every GL name without a GL call and
   // marks every mesh, texture, font atlas, target and shader for rebuilding. The next Init()
   // in a new context and Render() build them again from the CPU-side data.
@@ -87,6 +94,11 @@ class GLRenderer {
   // Multisampling of the 3D target (0: none). Off by default: on a software rasteriser it costs
   // far more than the post filter (the render benchmark measures both).
   int msaaSamples = 0;
+
+  // The first frame after Init as lean as it can be, so that it reaches the screen soonest: the
+  // world at the smallest render scale with no shadow map, bloom or antialiasing; the next
+  // frame is whole. Off by default: a screenshot of the first frame shows the full picture.
+  bool leanFirstFrame = false;
 
   // Benchmarks only: a glFinish after every pass, and the time of each in stats().
   bool timePasses = false;

@@ -289,6 +289,9 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
   {
     GLRenderer renderer;
     renderer.renderScaleOverride = opt.renderScale;
+    // The window shows its first frame soonest when that frame is lean; a script's shots show
+    // the full picture from the first frame on.
+    renderer.leanFirstFrame = !opt.script;
     renderer.Init();
     StartupTrace::Note("renderer init");
     prepared.Wait();

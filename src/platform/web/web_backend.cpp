@@ -28,16 +28,21 @@ bool gContextLost = false;
 double gLast = 0;
 // Under the renderer's idea of a stall (a quarter of a second).
 constexpr double kSlowestFrame = 0.2;
+// The world's render scale that waits for the drawing buffer's density to give way first.
+constexpr float kWorldBeforeDensity = 0.6f;
 int gWidth = 0, gHeight = 0;  // the canvas is sized at the first frame
 double gDpr = 1;  // drawing-buffer pixels per CSS pixel
 // The drawing buffer's density itself follows the frame time once the world's render scale is
-// at its floor: on a GPU too weak for even one full-density pass a frame (a software rasteriser
-// at ratio 2 or 3), the buffer steps down toward one pixel per CSS pixel, so the game stays
-// smooth rather than sharp and slow. A GPU that keeps up never gets there, and the GUI stays at
+// down to kWorldBeforeDensity: on a GPU too weak for a full-density picture (a software
+// rasteriser at ratio 2 or 3), the buffer steps down toward one pixel per CSS pixel, so the
+// game stays smooth rather than sharp and slow. A GPU that keeps up never gets there, and the GUI stays at
 // the device's full density. "density=device" in the page's address keeps that density whatever
 // it costs.
 bool gAdaptiveDensity = true;
 RenderScaleController gDensity;
+// When the last frames began (the page's clock, ms), for the frame rate of the last second.
+double gFrameTimes[256] = {};
+unsigned gFrameCount = 0;
 
 Key KeyFromCode(const char* code) {
   struct Map {
@@ -215,15 +220,21 @@ void Frame() {
   if (gLast > 0) {
     const float sample = static_cast<float>(dt < kSlowestFrame ? dt : kSlowestFrame);
     gRenderer->NoteFrameTime(sample);
-    // The buffer's density is the last resort but one: it hears of frame times only while the
-    // world is already drawn as small as it may be, and the world's extras go only once the
-    // density is down to its floor (there the world has as many pixels at any density, so a
-    // denser buffer buys only a sharper GUI, which is worth less than the shadows).
-    if (gAdaptiveDensity && gRenderer->renderScale() <= RenderScaleController::FloorFor(gWidth, gHeight) + 1e-3f)
-      gDensity.NoteFrameTime(sample);
-    gRenderer->mayDropDetail = !gAdaptiveDensity || gDensity.scale() <= gDensity.floor() + 1e-4f;
+    // The buffer's density gives way in the middle of the ladder: the world's scale steps down
+    // to kWorldBeforeDensity and waits there while the density steps down, and goes further
+    // (to its own floor, then its extras) only once the density is at its floor. A dense
+    // screen keeps a world sharp enough to read and a GUI a little less sharp, rather than a
+    // blurred world under a needle-sharp GUI. The density hears of frame times only while the
+    // world's scale stands at that step (or always, when the address fixes the world's scale).
+    const bool densityCanGive = gAdaptiveDensity && gDensity.scale() > gDensity.floor() + 1e-4f;
+    const float step = std::fmax(RenderScaleController::FloorFor(gWidth, gHeight), kWorldBeforeDensity);
+    const bool worldAtStep = gRenderer->renderScaleOverride > 0.0f || std::fabs(gRenderer->renderScale() - step) <= 0.02f;
+    if (gAdaptiveDensity && worldAtStep) gDensity.NoteFrameTime(sample);
+    gRenderer->scaleFloor = densityCanGive ? step : 0.0f;
+    gRenderer->mayDropDetail = !densityCanGive;
   }
   gLast = now;
+  gFrameTimes[gFrameCount++ % 256] = now;
   Resize();
   PollWebGamepads();
   FrameLoop::RunFrame(*gScene, static_cast<float>(dt));
@@ -279,6 +290,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE float nimbo_render_scale() { return gRenderer ? 
 // And how many extras it has dropped below its smallest scale.
 extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_render_detail_shed() { return gRenderer ? gRenderer->detailShed() : 0; }
 
+// The page's figures, for window.nimboStats(): the frames of the last second, the world's
+// render scale, the drawing buffer's pixels per CSS pixel and the names of the extras the
+// scale has dropped, as one JSON object.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nimbo_stats() {
+  static char out[160];
+  const double now = emscripten_get_now();
+  int frames = 0;
+  const unsigned n = gFrameCount < 256 ? gFrameCount : 256;
+  for (unsigned i = 0; i < n; ++i)
+    if (gFrameTimes[i] > now - 1000.0) ++frames;
+  const bool aa = gRenderer && gRenderer->antialiasShed();
+  const bool shadows = gRenderer && gRenderer->shadowsShed();
+  std::snprintf(out, sizeof out, "{\"fps\":%d,\"renderScale\":%.3f,\"density\":%.3f,\"shed\":[%s%s%s]}", frames,
+                gRenderer ? gRenderer->renderScale() : 0.0, gDpr, aa ? "\"antialiasing\"" : "", aa && shadows ? "," : "",
+                shadows ? "\"shadows\"" : "");
+  return out;
+}
+
 bool StartWebGL() {
   if (gContext > 0) return true;
   if (!gRenderer) gRenderer = std::make_unique<GLRenderer>();
@@ -310,6 +339,8 @@ bool StartWebGL() {
     return false;
   }
   emscripten_webgl_make_context_current(gContext);
+  // The first frame on screen soonest: a lean one.
+  gRenderer->leanFirstFrame = true;
   StartupTrace::Note("webgl context");
   // The GPU process compiles them while the scene is built; Init collects them.
   gRenderer->StartShaders();
