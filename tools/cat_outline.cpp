@@ -1,8 +1,11 @@
 // How well the cat stands out from the world around it: plays the game with the bot for a
 // while (the same run as the legibility tool's), renders every few frames of play offscreen,
 // and measures the contrast where the cat's outline meets its surround (WCAG relative
-// luminance). The cat's place on screen comes from two more renders of the same moment, one
-// of the cat alone and one with nothing at all, so its silhouette is exact whatever it wears.
+// luminance). The cat's place on screen comes from two more renders of the same moment, of
+// the cat alone before a black and before a white background: where the two agree, the cat
+// covers the background, so its silhouette is exact whatever it wears, its dark parts too.
+// Those two are drawn without the line the game draws around the cat, which the frame then
+// shows as the silhouette's inner and outer side.
 // For every pixel of the cat 2 in from the silhouette's edge the tool takes the contrast
 // against the mean of the pixels a few outside it (2 to 3 at 720 lines, further on a bigger
 // picture), both past the antialiased seam; the cat reads in a frame when nine in ten of its
@@ -46,15 +49,19 @@ bool Parse(int argc, char** argv, Args& a) {
 
 float PixelLuminance(const uint8_t* p) { return measure::Luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f); }
 
-// The cat's pixels: where the picture of the cat alone differs from the empty one by more than
-// the bloom's faint halo does.
-void Silhouette(const std::vector<uint8_t>& alone, const std::vector<uint8_t>& empty, std::vector<uint8_t>& mask) {
-  mask.assign(alone.size() / 4, 0);
+// The cat's pixels: where the pictures of the cat alone before black and before white differ
+// by less than half as much as the bare backgrounds do (an antialiased edge pixel counts when
+// the cat covers more than half of it).
+void Silhouette(const std::vector<uint8_t>& black, const std::vector<uint8_t>& white, std::vector<uint8_t>& mask) {
+  mask.assign(black.size() / 4, 0);
+  int most = 1;
   for (size_t i = 0; i < mask.size(); ++i) {
     int d = 0;
-    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(alone[i * 4 + c] - empty[i * 4 + c]));
-    mask[i] = d > 24 ? 1 : 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(black[i * 4 + c] - white[i * 4 + c]));
+    mask[i] = static_cast<uint8_t>(std::min(d, 255));
+    most = std::max(most, d);
   }
+  for (uint8_t& m : mask) m = 2 * m < most ? 1 : 0;
 }
 
 // Chessboard distance of every pixel to the nearest pixel of the other kind, up to `most`.
@@ -155,16 +162,15 @@ int main(int argc, char** argv) {
   if (!game.Start("nimbo_cat_outline", args.w, args.h, args.lang, args.mobile)) return 1;
   game.renderer.renderScaleOverride = args.renderScale;
   Scene& scene = *game.scene;
-  Node* cat = game.world.player->node();
   // Everything the world draws besides the cat, hidden for the cat's own picture.
   std::vector<Node*> world;
   // The warm light it carries on the road is the road's, not the cat's.
-  for (const char* name : {"Track", "Sky", "Fx", "GroundGlow"})
+  for (const char* name : {"Track", "Sky", "Fx", "RecordGate", "SpeedLines", "GroundGlow"})
     if (Node* n = scene.Find(name)) world.push_back(n);
 
   // The surround reaches a few pixels out, more on a big screen.
   const int reach = std::max(2, static_cast<int>(std::lround(std::min(args.w, args.h) / 360.0f)));
-  std::vector<uint8_t> frame, alone, empty, mask, dist;
+  std::vector<uint8_t> frame, alone, white, mask, dist;
   std::vector<float> ratios;
   const int frames = static_cast<int>(args.seconds * 60.0f);
   int counted = 0, reads = 0;
@@ -174,7 +180,7 @@ int main(int argc, char** argv) {
     game.Step(f);
     if (f % args.every != 0 || game.world.game->State != GameState::Playing) continue;
     game.Draw(frame);
-    // The same moment without the interface, first of the cat alone, then of nothing.
+    // The same moment without the interface, of the cat alone before black and before white.
     Gui::BeginFrame();
     Gui::EndFrame();
     // And without the glow's bloom, whose halo would widen the silhouette.
@@ -184,14 +190,17 @@ int main(int argc, char** argv) {
     // player sees is judged in the frame, as its inner and outer side.
     game.renderer.outlines = false;
     for (Node* n : world) n->SetActive(false);
+    Camera* camera = Camera::main();
+    const Color background = camera ? camera->background : Color::Black();
+    if (camera) camera->background = Color::Black();
     game.Draw(alone);
-    cat->SetActive(false);
-    game.Draw(empty);
-    cat->SetActive(true);
+    if (camera) camera->background = Color::White();
+    game.Draw(white);
+    if (camera) camera->background = background;
     for (Node* n : world) n->SetActive(true);
     game.renderer.bloomStrength = bloom;
     game.renderer.outlines = true;
-    Silhouette(alone, empty, mask);
+    Silhouette(alone, white, mask);
     const FrameResult r = Measure(frame, mask, args.w, args.h, reach, dist, ratios);
 
     if (r.low < 0) continue;
