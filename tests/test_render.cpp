@@ -454,3 +454,42 @@ TEST(RenderFade, AThingOfSeveralPartsFadesAsOneOnPcAndPartByPartOnMobile) {
     else EXPECT_LT(both.g, front.g) << "the red box shows through the white one";
   }
 }
+
+// The hero's line: a warm line just inside an outlined group's silhouette and a dark one just
+// outside, at the picture's full size whatever the render scale; nothing else changes.
+TEST(RenderOutline, AnOutlinedGroupGetsAWarmLineInsideAndADarkOneOutsideAtAnyScale) {
+  for (float scale : {1.0f, 0.3f}) {
+    SCOPED_TRACE(scale);
+    RenderStage st(360, 360);
+    REQUIRE_STAGE(st);
+    QualitySettings::SetQualityLevel(0, false);
+    st.renderer->bloomStrength = 0.0f;
+    st.renderer->renderScaleOverride = scale;
+    st.camera->background = Color(0.45f, 0.45f, 0.5f, 1);
+    Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+    Node* hero = st.scene->CreateNode("Hero");
+    st.Show(cube, st.Flat({0.3f, 0.3f, 0.3f}), {0, 0, 4}, Vec3(2.0f), hero);
+    FadeGroup* group = hero->Add<FadeGroup>();
+    auto sum = [&](int x) {
+      Rgba p = st.At(x, 180);
+      return p.r + p.g + p.b;
+    };
+    st.Render();
+    int left = 0;  // the box's first column on the middle row, darker than the background
+    const int background = sum(0);
+    while (left < 180 && sum(left) > background - 60) ++left;
+    ASSERT_GT(left, 20);
+    const int middle = sum(180), past = sum(left - 12);
+    group->outline = true;
+    st.Render();
+    const Rgba in = st.At(left + 1, 180);
+    EXPECT_GT(in.r, 200) << "just inside: a bright line";
+    EXPECT_GT(in.r, in.b + 60) << "and a warm one";
+    EXPECT_LT(sum(left - 2), 40) << "just outside: a dark line";
+    EXPECT_NEAR(sum(180), middle, 3) << "the middle stays as it was";
+    EXPECT_NEAR(sum(left - 12), past, 3) << "and so does the background past the line";
+    st.renderer->outlines = false;
+    st.Render();
+    EXPECT_NEAR(sum(left + 1), sum(180), 12) << "without the line the edge is the box's own";
+  }
+}
