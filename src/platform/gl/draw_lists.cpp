@@ -34,6 +34,7 @@ void gl::DrawLists::Collect(const Node* root, const FrameView& view, GpuStore& s
   std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
   std::sort(faded.begin(), faded.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
   std::sort(casters.begin(), casters.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
+  std::sort(outlined.begin(), outlined.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
 }
 
 void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade, bool outline) {

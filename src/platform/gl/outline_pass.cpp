@@ -152,11 +152,17 @@ void gl::OutlinePass::Run(const FrameView& v, const DrawLists& lists, const GpuS
   glUseProgram(mask_);
   glUniformMatrix4fv(maskViewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
   instances_.UploadModels(lists.outlined);
-  for (size_t i = 0; i < lists.outlined.size(); ++i) {
-    const GpuMesh& gm = store.mesh(lists.outlined[i].mesh);
+  // One draw for each run of the same mesh (the cat's boxes are all one cube).
+  const std::vector<DrawItem>& items = lists.outlined;
+  size_t i = 0;
+  while (i < items.size()) {
+    size_t j = i + 1;
+    while (j < items.size() && items[j].mesh == items[i].mesh) ++j;
+    const GpuMesh& gm = store.mesh(items[i].mesh);
     glBindVertexArray(gm.vao);
     instances_.Bind(i);
-    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
+    i = j;
   }
 
   // The line over the picture, within the rectangle.
