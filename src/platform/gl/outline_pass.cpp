@@ -111,8 +111,8 @@ void gl::OutlinePass::Forget() {
   target_.Forget();
 }
 
-void gl::OutlinePass::Run(const FrameView& v, const DrawLists& lists, const GpuStore& store, GLuint out,
-                          RenderStats& stats) {
+void gl::OutlinePass::DrawMask(const FrameView& v, const DrawLists& lists, const GpuStore& store, RenderStats& stats) {
+  px1_ = px0_;
   if (!v.camera || !v.outlines || lists.outlined.empty() || !mask_) return;
   // The silhouette's rectangle on screen, from the corners of the outlined meshes' box; none
   // when any corner is behind the lens (the cat is never there in play).
@@ -165,6 +165,16 @@ void gl::OutlinePass::Run(const FrameView& v, const DrawLists& lists, const GpuS
     i = j;
   }
 
+  glDisable(GL_SCISSOR_TEST);
+  px0_ = px0, py0_ = py0, px1_ = px1, py1_ = py1;
+  mx0_ = mx0, my0_ = my0, mx1_ = mx1, my1_ = my1;
+  inner_px_ = inner, outer_px_ = outer;
+}
+
+void gl::OutlinePass::Trace(const FrameView& v, GLuint out, RenderStats& stats) {
+  if (px1_ <= px0_ || py1_ <= py0_) return;
+  const int px0 = px0_, py0 = py0_, px1 = px1_, py1 = py1_, mx0 = mx0_, my0 = my0_, mx1 = mx1_, my1 = my1_;
+  const float inner = inner_px_, outer = outer_px_;
   // The line over the picture, within the rectangle.
   BeginFullScreen(out, v.width, v.height);
   glEnable(GL_SCISSOR_TEST);

@@ -24,8 +24,12 @@ class OutlinePass {
   void Destroy();
   void Forget();
 
-  // The outlined items of `lists` traced over `out`, `v.width` x `v.height`.
-  void Run(const FrameView& v, const DrawLists& lists, const GpuStore& store, GLuint out, RenderStats& stats);
+  // The silhouette of the outlined items of `lists` into the mask; drawn before the picture
+  // is composed, so the drawing buffer is not left and come back to (which a tiled
+  // rasteriser pays for with the whole buffer).
+  void DrawMask(const FrameView& v, const DrawLists& lists, const GpuStore& store, RenderStats& stats);
+  // The line traced over `out`, `v.width` x `v.height`, from this frame's mask.
+  void Trace(const FrameView& v, GLuint out, RenderStats& stats);
 
  private:
   PendingProgram pendingMask_, pendingLine_;
@@ -35,6 +39,9 @@ class OutlinePass {
   InstanceBuffer instances_;
   FullScreenTriangle triangle_;
   Target target_;
+  // This frame's rectangle: in the drawing buffer's pixels, and in the mask's; empty for none.
+  int px0_ = 0, py0_ = 0, px1_ = 0, py1_ = 0, mx0_ = 0, my0_ = 0, mx1_ = 0, my1_ = 0;
+  float inner_px_ = 0, outer_px_ = 0;
 };
 
 }  // namespace gl

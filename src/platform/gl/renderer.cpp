@@ -222,6 +222,8 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     lap(stats.spriteMs);
   }
   if (ms) worldMs.ResolveInto(world);
+  // The cat's silhouette, for its line.
+  outline.DrawMask(v, lists, store, stats);
 
   // 6-7. The post-processing, into the bound framebuffer at its full size; below full scale
   // through the scale-up.
@@ -234,7 +236,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     scaleUp.Run(v, out, stats);
   }
   // The cat's line, on the finished picture at its full size.
-  outline.Run(v, lists, store, out, stats);
+  outline.Trace(v, out, stats);
   lap(stats.postMs);
 
   // 8. The GUI on top, at full resolution.
