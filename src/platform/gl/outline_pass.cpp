@@ -8,21 +8,8 @@
 
 namespace {
 
-// The silhouette: 1 wherever an outlined mesh covers the pixel.
-const char* const kMaskVS = R"(#version 300 es
-precision highp float;
-layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec4 aM0;
-layout(location = 4) in vec4 aM1;
-layout(location = 5) in vec4 aM2;
-layout(location = 6) in vec4 aM3;
-uniform mat4 uViewProj;
-void main() {
-  mat4 m = mat4(aM0, aM1, aM2, aM3);
-  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
-}
-)";
-
+// The silhouette: 1 wherever an outlined mesh covers the pixel (its vertex stage is
+// kPlacedPositionVS).
 const char* const kMaskFS = R"(#version 300 es
 precision highp float;
 out vec4 oColor;
@@ -73,7 +60,7 @@ void main() {
 }  // namespace
 
 void gl::OutlinePass::Start() {
-  pendingMask_ = StartLink(kMaskVS, kMaskFS);
+  pendingMask_ = StartLink(kPlacedPositionVS, kMaskFS);
   pendingLine_ = StartLink(kFullScreenVS, kLineFS);
 }
 

@@ -31,6 +31,20 @@ void CompileLog(GLuint s, std::string& log) {
 
 // Nothing here asks the driver anything: each question (a compile status) would wait for the
 // answer, and in a browser that is a round trip to the GPU process that ends its parallel work.
+const char* const gl::kPlacedPositionVS = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aM0;
+layout(location = 4) in vec4 aM1;
+layout(location = 5) in vec4 aM2;
+layout(location = 6) in vec4 aM3;
+uniform mat4 uViewProj;
+void main() {
+  mat4 m = mat4(aM0, aM1, aM2, aM3);
+  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
+}
+)";
+
 gl::PendingProgram gl::StartLink(const char* vs, const char* fs, const char* defines) {
   PendingProgram p;
   p.vs = StartCompile(GL_VERTEX_SHADER, vs, defines);

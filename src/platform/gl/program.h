@@ -15,6 +15,11 @@ namespace gl {
 struct PendingProgram {
   GLuint program = 0, vs = 0, fs = 0;
 };
+// The vertex stage of the passes that need only where a placed mesh lands on screen (the
+// shadow map's depth, the cat's silhouette): the position through the instance's model matrix
+// in attributes 3 to 6 and `uViewProj`.
+extern const char* const kPlacedPositionVS;
+
 // `defines` go right after the #version line the shader texts start with.
 PendingProgram StartLink(const char* vs, const char* fs, const char* defines = "");
 // The linked program, or 0 with the reason added to log.

@@ -1,26 +1,11 @@
 #include "platform/gl/shadow_pass.h"
 
-#include "platform/gl/gpu_store.h"
 #include "engine/host.h"
+#include "platform/gl/gpu_store.h"
 
 namespace {
 
-// Depth only, for the shadow map.
-const char* const kShadowVS = R"(#version 300 es
-precision highp float;
-layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec4 aM0;
-layout(location = 4) in vec4 aM1;
-layout(location = 5) in vec4 aM2;
-layout(location = 6) in vec4 aM3;
-uniform mat4 uViewProj;
-void main() {
-  mat4 m = mat4(aM0, aM1, aM2, aM3);
-  gl_Position = uViewProj * (m * vec4(aPos, 1.0));
-}
-)";
-
-
+// Depth only, for the shadow map (its vertex stage is kPlacedPositionVS).
 const char* const kShadowFS = R"(#version 300 es
 precision highp float;
 void main() {}
@@ -29,7 +14,7 @@ void main() {}
 
 }  // namespace
 
-void gl::ShadowPass::Start() { pending_ = StartLink(kShadowVS, kShadowFS); }
+void gl::ShadowPass::Start() { pending_ = StartLink(kPlacedPositionVS, kShadowFS); }
 
 bool gl::ShadowPass::Finish(std::string& log) {
   program_ = FinishLink(pending_, log);
