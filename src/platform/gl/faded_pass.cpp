@@ -9,8 +9,7 @@ void gl::FadedPass::Run(const FrameView& v, const std::vector<DrawItem>& items, 
   if (!v.camera || items.empty()) return;
   instances_.UploadModels(items);
   WorldState(fbo, v);
-  MeshShader::FrameUniforms(shader_.plain(), v, shadow);
-  const MeshShader::Program& p = shader_.plain();
+  shader_.BeginPass(v, shadow);
   auto draw = [&](size_t i) {
     const GpuMesh& gm = store.mesh(items[i].mesh);
     glBindVertexArray(gm.vao);
@@ -23,7 +22,8 @@ void gl::FadedPass::Run(const FrameView& v, const std::vector<DrawItem>& items, 
     glDepthMask(GL_TRUE);
     const Material* current = nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].mat != current) MeshShader::SetMaterial(p, *items[i].mat, items[i].receive, v.shadows, store);
+      if (items[i].mat != current)
+        MeshShader::SetMaterial(shader_.Use(*items[i].mat), *items[i].mat, items[i].receive, v.shadows, store);
       current = items[i].mat;
       draw(i);
     }
@@ -37,7 +37,7 @@ void gl::FadedPass::Run(const FrameView& v, const std::vector<DrawItem>& items, 
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& it = items[i];
     glBlendColor(0, 0, 0, it.alpha);
-    MeshShader::SetMaterial(p, *it.mat, it.receive, v.shadows, store);
+    MeshShader::SetMaterial(shader_.Use(*it.mat), *it.mat, it.receive, v.shadows, store);
     draw(i);
     ++stats.meshRenderers;
     stats.triangles += store.mesh(it.mesh).indexCount / 3;

@@ -4,6 +4,7 @@
 
 #include "platform/gl/frame_view.h"
 #include "platform/gl/gpu_store.h"
+#include "engine/host.h"
 #include "engine/render.h"
 
 namespace {
@@ -26,6 +27,14 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec2 vFaceUV;
 out vec4 vShadow;
+#if defined(KIND_LIT) || defined(KIND_RIM)
+// Every lit mesh is made of flat faces (boxes, planes) with a vertex of its own for each face,
+// so the light on a face is the same at its corners and in between: worked out here, once a
+// vertex, it is what each pixel would have found.
+uniform vec3 uLightDir;
+uniform vec3 uAmbient;
+out vec4 vLight;  // the sky's ambient light, and how squarely the moon meets the face
+#endif
 void main() {
   mat4 m = mat4(aM0, aM1, aM2, aM3);
   vec4 w = m * vec4(aPos, 1.0);
@@ -35,6 +44,10 @@ void main() {
   mat3 a = mat3(m);
   mat3 cof = mat3(cross(a[1], a[2]), cross(a[2], a[0]), cross(a[0], a[1]));
   vNormal = cof * aNormal;
+#if defined(KIND_LIT) || defined(KIND_RIM)
+  vec3 n = normalize(vNormal);
+  vLight = vec4(uAmbient * (0.8 + 0.2 * n.y), max(dot(n, uLightDir), 0.0));
+#endif
   vUV = aUV * uUVScale;
   vFaceUV = aUV;
   vShadow = uShadowMat * w;
@@ -51,6 +64,9 @@ in vec3 vNormal;
 in vec2 vUV;
 in vec2 vFaceUV;
 in vec4 vShadow;
+#if defined(KIND_LIT) || defined(KIND_RIM)
+in vec4 vLight;
+#endif
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uColor;
@@ -68,6 +84,23 @@ uniform float uFogOn;
 uniform float uShadowOn;
 uniform float uOpaque;
 out vec4 oColor;
+
+// Each kind of material has a program of its own, with what it does not need left out (a
+// software rasteriser runs both sides of a branch, even one on a uniform); the one without a
+// kind does everything by its uniforms, for the first frames while the others compile.
+#if defined(KIND_UNLIT)
+#define IS_UNLIT true
+#define HAS_RIM false
+#elif defined(KIND_RIM)
+#define IS_UNLIT false
+#define HAS_RIM true
+#elif defined(KIND_LIT)
+#define IS_UNLIT false
+#define HAS_RIM false
+#else
+#define IS_UNLIT (uUnlit > 0.5)
+#define HAS_RIM (uRim != vec3(0.0))
+#endif
 
 // One comparison tap: the map's own filter compares the four texels around it and blends the
 // answers, which is the soft edge a 1024 map over the street needs (four taps cost a software
@@ -87,15 +120,21 @@ void main() {
   // have no other use for alpha; a plain or untextured one glows all over.
   vec3 glow = uEmission * texel.rgb * texel.a;
   c += glow;
-  if (uUnlit < 0.5) {
+  if (!IS_UNLIT) {
+#if defined(KIND_LIT) || defined(KIND_RIM)
+    float nl = vLight.w;
+    vec3 ambient = vLight.rgb;
+#else
     vec3 n = normalize(vNormal);
     float nl = max(dot(n, uLightDir), 0.0);
-    // The map is read only where the light falls: a face turned away is dark whatever it says.
-    float sh = uShadowOn > 0.5 && nl > 0.0 ? Shadow(vShadow) : 1.0;
     // A little more of the night sky from above than from below.
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+#endif
+    // The map is read only where the light falls: a face turned away is dark whatever it says.
+    float sh = uShadowOn > 0.5 && nl > 0.0 ? Shadow(vShadow) : 1.0;
     c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
-    if (uRim != vec3(0.0)) {
+    if (HAS_RIM) {
+      vec3 n = normalize(vNormal);
       // The rim: light that grazes the silhouette, so a dark shape reads against the dark.
       vec3 v = normalize(uCamPos - vWorld);
       float edge = 1.0 - max(dot(n, v), 0.0);
@@ -161,23 +200,85 @@ void BindUniforms(gl::MeshShader::Program& m, GLuint p) {
 
 }  // namespace
 
-void gl::MeshShader::Start() { pending_ = StartLink(kMeshVS, kMeshFS); }
+void gl::MeshShader::Start() { pending_[kAll] = StartLink(kMeshVS, kMeshFS); }
 
 bool gl::MeshShader::Finish(std::string& log) {
-  GLuint p = FinishLink(pending_, log);
+  GLuint p = FinishLink(pending_[kAll], log);
   if (!p) return false;
-  BindUniforms(plain_, p);
+  BindUniforms(programs_[kAll], p);
   return true;
 }
 
+void gl::MeshShader::StartKinds() {
+  if (kindsStarted_) return;
+  kindsStarted_ = true;
+  pending_[kLit] = StartLink(kMeshVS, kMeshFS, "#define KIND_LIT 1\n");
+  pending_[kRim] = StartLink(kMeshVS, kMeshFS, "#define KIND_RIM 1\n");
+  pending_[kUnlit] = StartLink(kMeshVS, kMeshFS, "#define KIND_UNLIT 1\n");
+}
+
+void gl::MeshShader::FinishKinds() {
+  if (!kindsStarted_ || kindsFailed_ || programs_[kLit].id) return;
+  std::string log;
+  GLuint ids[kKinds] = {};
+  bool built = true;
+  for (int k = kLit; k < kKinds; ++k) {
+    ids[k] = FinishLink(pending_[k], log);
+    built = built && ids[k];
+  }
+  if (!built) {
+    for (GLuint id : ids)
+      if (id) glDeleteProgram(id);
+    kindsFailed_ = true;
+    Log::WarnOnce("gl-shader-kinds", "the mesh shader's kinds did not build, drawing with the one for all: " + log);
+    return;
+  }
+  for (int k = kLit; k < kKinds; ++k) BindUniforms(programs_[k], ids[k]);
+  current_ = 0;
+}
+
 void gl::MeshShader::Destroy() {
-  if (plain_.id) glDeleteProgram(plain_.id);
+  for (const Program& p : programs_)
+    if (p.id) glDeleteProgram(p.id);
+  // Kinds handed over and never collected.
+  for (const PendingProgram& p : pending_) {
+    if (p.program) glDeleteProgram(p.program);
+    if (p.vs) glDeleteShader(p.vs);
+    if (p.fs) glDeleteShader(p.fs);
+  }
   Forget();
 }
 
 void gl::MeshShader::Forget() {
-  pending_ = PendingProgram{};
-  plain_ = Program{};
+  for (PendingProgram& p : pending_) p = PendingProgram{};
+  for (Program& p : programs_) p = Program{};
+  kindsStarted_ = kindsFailed_ = false;
+  view_ = nullptr;
+  current_ = 0;
+}
+
+void gl::MeshShader::BeginPass(const FrameView& v, const ShadowInput& shadow) {
+  view_ = &v;
+  shadow_ = shadow;
+  for (bool& f : fresh_) f = true;
+  current_ = 0;
+}
+
+const gl::MeshShader::Program& gl::MeshShader::Use(const Material& m) {
+  Kind k = kAll;
+  if (programs_[kLit].id) {
+    const bool rim = m.rim.r * m.rim.a != 0.0f || m.rim.g * m.rim.a != 0.0f || m.rim.b * m.rim.a != 0.0f;
+    k = m.unlit ? kUnlit : rim ? kRim : kLit;
+  }
+  const Program& p = programs_[k];
+  if (fresh_[k]) {
+    FrameUniforms(p, *view_, shadow_);
+    fresh_[k] = false;
+  } else if (current_ != p.id) {
+    glUseProgram(p.id);
+  }
+  current_ = p.id;
+  return p;
 }
 
 void gl::MeshShader::FrameUniforms(const Program& p, const FrameView& v, const ShadowInput& shadow) {

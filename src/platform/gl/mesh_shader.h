@@ -1,7 +1,7 @@
 #pragma once
-// The lit mesh shader the opaque, the faded and the transparent passes draw with (one program,
-// so it is compiled once): its text, its program, and the uniforms of a frame and of a
-// material.
+// The lit mesh shader the opaque, the faded and the transparent passes draw with (one set of
+// programs, so each is compiled once): its text, its programs, and the uniforms of a frame and
+// of a material.
 #include <GLES3/gl3.h>
 
 #include <string>
@@ -29,22 +29,37 @@ class MeshShader {
         fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque;
   };
 
+  // The program that does everything by its uniforms, which the first frames draw with.
   void Start();
   bool Finish(std::string& log);
-  const Program& plain() const { return plain_; }
+  // One program for each kind of material (lit, lit with a rim, unlit), each without the work
+  // the others need: handed to the driver after the first frame, collected before the next.
+  // Until then, or when one fails to build (warned about once), the first program draws.
+  void StartKinds();
+  void FinishKinds();
   void Destroy();
   void Forget();
 
-  // Makes `p` current with the frame's camera, light, fog and shadow map; the shadow map is
-  // bound to unit 1 and unit 0 left active.
-  static void FrameUniforms(const Program& p, const FrameView& v, const ShadowInput& shadow);
+  // A pass's draws begin: the frame's camera, light, fog and shadow map go to each program on
+  // its first use after this.
+  void BeginPass(const FrameView& v, const ShadowInput& shadow);
+  // Makes the program for `m` current (the shadow map on unit 1, unit 0 left active).
+  const Program& Use(const Material& m);
   // A material's colours, texture (unit 0) and culling; `shadows`: whether this frame has a
   // shadow map to receive from.
   static void SetMaterial(const Program& p, const Material& m, bool receive, bool shadows, GpuStore& store);
 
  private:
-  PendingProgram pending_;
-  Program plain_{};
+  enum Kind { kAll, kLit, kRim, kUnlit, kKinds };
+  static void FrameUniforms(const Program& p, const FrameView& v, const ShadowInput& shadow);
+  PendingProgram pending_[kKinds];
+  Program programs_[kKinds]{};
+  bool kindsStarted_ = false, kindsFailed_ = false;
+  // The pass's frame, and which programs have its uniforms.
+  const FrameView* view_ = nullptr;
+  ShadowInput shadow_{};
+  bool fresh_[kKinds] = {};
+  GLuint current_ = 0;
 };
 
 }  // namespace gl

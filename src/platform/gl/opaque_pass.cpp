@@ -45,14 +45,13 @@ void gl::OpaquePass::Run(const FrameView& v, const std::vector<DrawItem>& items,
     i = j;
   }
   std::sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
-  MeshShader::FrameUniforms(shader_.plain(), v, shadow);
+  shader_.BeginPass(v, shadow);
   const Material* current = nullptr;
   bool currentReceive = false;
-  const MeshShader::Program& p = shader_.plain();
   for (const Group& gr : groups_) {
     const DrawItem& first = items[gr.first];
     if (first.mat != current || first.receive != currentReceive) {
-      MeshShader::SetMaterial(p, *first.mat, first.receive, v.shadows, store);
+      MeshShader::SetMaterial(shader_.Use(*first.mat), *first.mat, first.receive, v.shadows, store);
       current = first.mat;
       currentReceive = first.receive;
     }

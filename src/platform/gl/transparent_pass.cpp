@@ -11,13 +11,12 @@ void gl::TransparentPass::Run(const FrameView& v, const std::vector<DrawItem>& i
   WorldState(fbo, v);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  MeshShader::FrameUniforms(shader_.plain(), v, shadow);
-  const MeshShader::Program& p = shader_.plain();
+  shader_.BeginPass(v, shadow);
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& it = items[i];
     if (it.mat->blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-    MeshShader::SetMaterial(p, *it.mat, it.receive, v.shadows, store);
+    MeshShader::SetMaterial(shader_.Use(*it.mat), *it.mat, it.receive, v.shadows, store);
     const GpuMesh& gm = store.mesh(it.mesh);
     glBindVertexArray(gm.vao);
     instances_.Bind(i);
