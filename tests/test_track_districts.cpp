@@ -22,6 +22,8 @@ TEST(Districts, NumberFollowsThePlaceAndTheLooksComeRound) {
 
 TEST(Districts, SixOrMoreEachWithItsOwnLook) {
   World w;
+  // The later districts' skies and posters are painted after the first frame, one a frame.
+  w.Step(40);
   const auto& looks = w.track().districts;
   ASSERT_GE(looks.size(), 6u);
   for (size_t i = 0; i < looks.size(); ++i) {
@@ -31,10 +33,16 @@ TEST(Districts, SixOrMoreEachWithItsOwnLook) {
     for (size_t j = 0; j < i; ++j) {
       const DistrictLook& b = looks[j];
       EXPECT_NE(a.backdrop->mainTexture, b.backdrop->mainTexture) << i << " and " << j << " share a sky";
+      // Painted, and over the bare towers: a sky painted from another's finished one would be
+      // that one's towers and sky both.
+      EXPECT_NE(a.backdrop->mainTexture->pixels, b.backdrop->mainTexture->pixels) << i << " and " << j << " look alike";
       EXPECT_NE(a.building->emission, b.building->emission) << i << " and " << j << " light their windows alike";
       EXPECT_NE(a.code->color, b.code->color);
       for (Material* ad : a.ads)
-        for (Material* other : b.ads) EXPECT_NE(ad->mainTexture, other->mainTexture) << i << " and " << j << " share a billboard";
+        for (Material* other : b.ads) {
+          ASSERT_TRUE(ad->mainTexture && other->mainTexture) << "a billboard of " << i << " or " << j << " is not painted";
+          EXPECT_NE(ad->mainTexture, other->mainTexture) << i << " and " << j << " share a billboard";
+        }
     }
   }
 }

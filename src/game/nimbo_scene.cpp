@@ -1,6 +1,9 @@
 #include "game/nimbo_scene.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/effects.h"
 #include "engine/physics.h"
@@ -18,11 +21,38 @@
 #include "game/track/track_spawner.h"
 #include "scene/sky_dressing.h"
 
+namespace {
+
+// Paints what the first frame does not show, one texture a frame from the frame after it: the
+// first picture waits for none of them, and no frame waits for more than one.
+class LaterPainting : public Component {
+ public:
+  std::vector<std::function<void()>> jobs;
+  void Update() override {
+    if (!firstFrameGone_) {
+      firstFrameGone_ = true;
+      return;
+    }
+    if (next_ < jobs.size()) jobs[next_++]();
+    if (next_ >= jobs.size()) {
+      jobs = {};
+      enabled = false;
+    }
+  }
+
+ private:
+  bool firstFrameGone_ = false;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
 NimboScene BuildNimboScene(Scene& scene, const NimboSceneOptions& opt) {
   NimboScene s;
   s.assets = BuildSceneAssets(opt.fontDir);
   const SceneAssets& a = s.assets;
   StartupTrace::Note("assets and fonts");
+  scene.CreateNode("LaterPainting")->Add<LaterPainting>()->jobs = std::move(s.assets.paintLater);
 
   // The synthesiser first: everything after it may play sounds from its first frame.
   s.audio = scene.CreateNode("AudioFx")->Add<AudioFx>();

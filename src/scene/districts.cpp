@@ -1,5 +1,7 @@
 #include "scene/districts.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "scene/painter.h"
@@ -67,12 +69,14 @@ const DistrictStyle kDistricts[] = {
 
 }  // namespace
 
-void BuildDistricts(SceneAssets& a, Lettering& L, Texture* offices, Texture* flats) {
+void BuildDistricts(SceneAssets& a, const std::shared_ptr<Lettering>& L, Texture* offices, Texture* flats) {
   Texture* towers = PaintSkylineTowers();
   const int n = static_cast<int>(sizeof kDistricts / sizeof kDistricts[0]);
   a.districts.resize(static_cast<size_t>(n));
-  // The first district's sky goes last, into the towers' own texture, which the others copy.
-  for (int i = n; i-- > 0;) {
+  // The later skies copy the towers as they are before the first district's sky goes into
+  // their own texture: a private copy of them waits for those jobs.
+  auto bare = std::make_shared<Texture>(*towers);
+  for (int i = 0; i < n; ++i) {
     const DistrictStyle& st = kDistricts[i];
     DistrictLook& look = a.districts[static_cast<size_t>(i)];
     const std::string tag = std::string(" ") + st.name;
@@ -87,7 +91,9 @@ void BuildDistricts(SceneAssets& a, Lettering& L, Texture* offices, Texture* fla
       look.ads = a.ads;
       continue;
     }
-    Texture* sky = PaintSky(towers, Assets::NewTexture("Skyline" + tag, towers->width, towers->height), st.sky, 52u + static_cast<uint32_t>(i));
+    Texture* sky = Assets::NewTexture("Skyline" + tag, towers->width, towers->height);
+    const uint32_t seed = 52u + static_cast<uint32_t>(i);
+    a.paintLater.push_back([bare, sky, &st, seed] { PaintSky(bare.get(), sky, st.sky, seed); });
     look.backdrop = NewMat(("Backdrop" + tag).c_str(), Color::White(), sky);
     look.backdrop->unlit = true;
     look.backdrop->fog = false;
@@ -96,14 +102,20 @@ void BuildDistricts(SceneAssets& a, Lettering& L, Texture* offices, Texture* fla
     look.code = NewMat(("CodeA" + tag).c_str(), st.code, nullptr, Shade(st.code, 1.25f));
     look.code2 = NewMat(("CodeB" + tag).c_str(), st.code2, nullptr, Shade(st.code2, 1.2f));
     look.frame = NewMat(("BillboardFrame" + tag).c_str(), st.frame, nullptr, Shade(st.frame, 1.7f));
-    Texture* ads[] = {PaintAdPoster(L, ("AdPoster" + tag).c_str(), st.adBg0, st.adBg1, st.adAccent, st.poster),
-                      PaintAdTerminal(L, ("AdTerminal" + tag).c_str(), Shade(st.adBg0, 0.5f), st.adAccent, st.terminal),
-                      PaintAdBadge(L, ("AdBadge" + tag).c_str(), st.adBg1, st.adBg0, st.adAccent, st.badge)};
-    for (Texture* t : ads) {
-      Material* m = NewMat(t->name.c_str(), Color::White(), t, {0.3f, 0.3f, 0.3f});
+    // Each poster's material now, with its texture from the job that paints it.
+    const Color bg0 = st.adBg0, bg1 = st.adBg1, accent = st.adAccent;
+    const std::function<Texture*()> posters[] = {
+        [L, tag, bg0, bg1, accent, &st] { return PaintAdPoster(*L, ("AdPoster" + tag).c_str(), bg0, bg1, accent, st.poster); },
+        [L, tag, bg0, accent, &st] {
+          return PaintAdTerminal(*L, ("AdTerminal" + tag).c_str(), Shade(bg0, 0.5f), accent, st.terminal);
+        },
+        [L, tag, bg0, bg1, accent, &st] { return PaintAdBadge(*L, ("AdBadge" + tag).c_str(), bg1, bg0, accent, st.badge); }};
+    const char* const kinds[] = {"AdPoster", "AdTerminal", "AdBadge"};
+    for (int k = 0; k < 3; ++k) {
+      Material* m = NewMat((kinds[k] + tag).c_str(), Color::White(), nullptr, {0.3f, 0.3f, 0.3f});
       m->unlit = true;
       look.ads.push_back(m);
+      a.paintLater.push_back([m, paint = posters[k]] { m->mainTexture = paint(); });
     }
   }
 }
-

@@ -7,4 +7,8 @@ namespace paint {
 struct Lettering;
 }
 
-void BuildDistricts(SceneAssets& a, paint::Lettering& lettering, Texture* offices, Texture* flats);
+// The first district's sky is painted now; every later district's materials are made now and
+// their textures painted by jobs added to `a.paintLater` (a run reaches the second district a
+// minute in, long after they have run).
+void BuildDistricts(SceneAssets& a, const std::shared_ptr<paint::Lettering>& lettering, Texture* offices,
+                    Texture* flats);

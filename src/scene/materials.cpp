@@ -24,11 +24,12 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   if (!code.empty()) a.brandFont = Font::LoadShared(code, "Code");
   // The painting fonts are private: their glyphs at poster sizes need not sit in any atlas
   // that the game draws from. Their faces are the ones just read, not read again.
-  Lettering lettering;
+  // Shared with the paintings done after the first frame.
+  auto lettering = std::make_shared<Lettering>();
   if (!bold.empty())
-    lettering.font = a.uiFont && a.uiFont->HasBold() ? Font::WithFace(*a.uiFont, true, "Painter") : Font::Load(bold, "Painter");
+    lettering->font = a.uiFont && a.uiFont->HasBold() ? Font::WithFace(*a.uiFont, true, "Painter") : Font::Load(bold, "Painter");
   if (!code.empty())
-    lettering.mono = a.brandFont ? Font::WithFace(*a.brandFont, false, "PainterCode") : Font::Load(code, "PainterCode");
+    lettering->mono = a.brandFont ? Font::WithFace(*a.brandFont, false, "PainterCode") : Font::Load(code, "PainterCode");
 
   // The puddles' sheen (the asphalt's glow mask) catches a cool city light.
   a.ground = NewMat("Road", Color::White(), PaintAsphalt(), {0.22f, 0.3f, 0.5f});
@@ -50,7 +51,7 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.billboard = NewMat("Billboard", {0.1f, 0.1f, 0.16f}, nullptr, {0.05f, 0.05f, 0.1f});
   // The frame is a neon tube: it pulses (the track does that) well past white into the bloom.
   a.billboardFrame = NewMat("BillboardFrame", {1.0f, 0.6f, 0.15f}, nullptr, {1.7f, 0.95f, 0.22f});
-  Texture* ads[] = {PaintAdQuorvo(lettering), PaintAdMachine(lettering), PaintAdNimbo(lettering), PaintAdFriday(lettering)};
+  Texture* ads[] = {PaintAdQuorvo(*lettering), PaintAdMachine(*lettering), PaintAdNimbo(*lettering), PaintAdFriday(*lettering)};
   for (Texture* t : ads) {
     // Screens light themselves.
     Material* m = NewMat(t->name.c_str(), Color::White(), t, {0.3f, 0.3f, 0.3f});
@@ -101,4 +102,11 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.catGlow->doubleSided = true;
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
+}
+
+void SceneAssets::PaintRest() {
+  // A job may not add another, but the list is taken first all the same.
+  std::vector<std::function<void()>> jobs;
+  jobs.swap(paintLater);
+  for (auto& job : jobs) job();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the scene hands the game instead of asset files: materials with their painted
 // textures, the fonts, and the cat's rig.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct SceneAssets {
   Font* brandFont = nullptr;  // world labels
   Font* uiFont = nullptr;     // the interface (its bold requests use the bold face)
   Font* uiFontBold = nullptr;
+  // What the first frame does not show (the later districts' skies and posters) is painted
+  // after it: one texture a job, each to run once, in order.
+  std::vector<std::function<void()>> paintLater;
+  // Runs every job still left (for whoever needs every texture at once).
+  void PaintRest();
 };
 
 // Builds the materials and paints their textures; loads the fonts from `fontDir` or from
