@@ -67,6 +67,9 @@ struct GLRenderer::Impl {
 void GLRenderer::Impl::StartShaders() {
   if (shadersStarted) return;
   meshShader.Start();
+  // A renderer without a lean first frame (a screenshot, a test) draws its first frame with
+  // the mesh shader's kinds, as every later one; a lean first frame does without them.
+  if (!settings.leanFirstFrame) meshShader.StartKinds();
   shadow.Start();
   sprites.Start();
   gui.Start();
@@ -95,6 +98,7 @@ bool GLRenderer::Impl::Init() {
   built = post.Finish(log) && built;
   built = scaleUp.Finish(log) && built;
   built = outline.Finish(log) && built;
+  meshShader.FinishKinds();
   glUseProgram(0);
   if (!built) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
@@ -172,6 +176,11 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   const auto lap = [&](float& slot) {
     if (!settings.timePasses) return;
     glFinish();
+#ifdef __EMSCRIPTEN__
+    // A browser's finish returns before the GPU process has drawn; a read of one pixel waits.
+    GLubyte px[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+#endif
     Clock::time_point now = Clock::now();
     slot += std::chrono::duration<float, std::milli>(now - mark).count();
     mark = now;
@@ -243,6 +252,14 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   gui.Run(v, out, store, stats);
   lap(stats.guiMs);
 
+  // After a lean first frame the mesh shader's kinds compile behind it, and the next frame
+  // collects them.
+  if (framesDrawn == 0 && lean) {
+    meshShader.StartKinds();
+    glFlush();
+  } else {
+    meshShader.FinishKinds();
+  }
   // What the backend finds after the frame: its framebuffer, and GL's usual state.
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, width, height);

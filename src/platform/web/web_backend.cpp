@@ -42,6 +42,9 @@ bool gAdaptiveDensity = true;
 RenderScaleController gDensity;
 // When the last frames began (the page's clock, ms), for the frame rate of the last second.
 double gFrameTimes[256] = {};
+// With "time-passes": the sums of each pass's milliseconds, and of frames, since last asked.
+double gPassMs[7] = {};
+int gPassFrames = 0;
 unsigned gFrameCount = 0;
 
 Key KeyFromCode(const char* code) {
@@ -241,10 +244,22 @@ void Frame() {
   StartupTrace::Note("first frame: game");
   gRenderer->Render(*gScene, gWidth, gHeight);
   StartupTrace::FirstFrameShown();
+  if (gRenderer->timePasses) {
+    const RenderStats& s = gRenderer->stats();
+    const float ms[] = {s.shadowMs, s.opaqueMs, s.transparentMs, s.spriteMs, s.bloomMs, s.postMs, s.guiMs};
+    for (int i = 0; i < 7; ++i) gPassMs[i] += ms[i];
+    ++gPassFrames;
+  }
 }
 
 // "render-scale=S" in the page's address fixes the world's render scale (0 < S <= 1);
 // 0 when it is absent or unreadable, which leaves it adaptive.
+// "time-passes" in the address (the benchmarks' only): every pass ends with a finish, and
+// nimbo_pass_ms() gives the mean time of each since it was last asked.
+EM_JS(int, nimbo_url_time_passes, (), {
+  return new URLSearchParams(location.search).has("time-passes") ? 1 : 0;
+});
+
 EM_JS(int, nimbo_url_adaptive_density, (), {
   return new URLSearchParams(location.search).get("density") === "device" ? 0 : 1;
 });
@@ -293,6 +308,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nimbo_render_detail_shed() { return gRendere
 // The page's figures, for window.nimboStats(): the frames of the last second, the world's
 // render scale, the drawing buffer's pixels per CSS pixel and the names of the extras the
 // scale has dropped, as one JSON object.
+// With "time-passes": the mean milliseconds of each pass since the last call, as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nimbo_pass_ms() {
+  static char out[256];
+  const double n = gPassFrames > 0 ? gPassFrames : 1;
+  std::snprintf(out, sizeof out,
+                "{\"frames\":%d,\"shadow\":%.3f,\"opaque\":%.3f,\"transparent\":%.3f,\"sprite\":%.3f,"
+                "\"bloom\":%.3f,\"post\":%.3f,\"gui\":%.3f}",
+                gPassFrames, gPassMs[0] / n, gPassMs[1] / n, gPassMs[2] / n, gPassMs[3] / n, gPassMs[4] / n,
+                gPassMs[5] / n, gPassMs[6] / n);
+  for (double& v : gPassMs) v = 0;
+  gPassFrames = 0;
+  return out;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* nimbo_stats() {
   static char out[160];
   const double now = emscripten_get_now();
@@ -366,6 +395,7 @@ void RunWeb(Scene& scene) {
   gScene = &scene;
   if (!StartWebGL()) return;
   gRenderer->renderScaleOverride = static_cast<float>(nimbo_url_render_scale());
+  gRenderer->timePasses = nimbo_url_time_passes() != 0;
   gRenderer->Init();
   StartupTrace::Note("renderer init");
 

@@ -1,0 +1,71 @@
+// Where the browser's frame goes, pass by pass, in headless Chromium (software GL): the page
+// runs with "time-passes" (every pass ends with a finish, so each one's time includes what
+// the GPU process did for it) at fixed render scales, in a run, and prints the mean
+// milliseconds of each pass beside the frame's interval. A figure, not a test; the finishes
+// make the frame slower than it is without them.
+//
+//   node bench/passes.mjs LABEL=DIR [LABEL=DIR ...]
+//
+// NIMBO_BENCH_SCALES (default "0.42,0.7,1"), NIMBO_BENCH_SECONDS (default 3), NIMBO_BENCH_RATIO
+// (default 1) and NIMBO_BENCH_PAGE ("phone" for 390x844 at ratio 3).
+import os from 'node:os';
+import * as h from '../test/support.mjs';
+
+const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);
+const scales = (process.env.NIMBO_BENCH_SCALES || '0.42,0.7,1').split(',').map(Number);
+const ratio = Number(process.env.NIMBO_BENCH_RATIO || 1);
+const phone = process.env.NIMBO_BENCH_PAGE === 'phone';
+const builds = h.buildsFrom(process.argv.slice(2), 'usage: node bench/passes.mjs LABEL=DIR [LABEL=DIR ...]');
+const passes = ['shadow', 'opaque', 'transparent', 'sprite', 'bloom', 'post', 'gui'];
+
+const countFrames = () => {
+  window.__frames = 0;
+  const raf = window.requestAnimationFrame.bind(window);
+  const tick = () => { window.__frames++; raf(tick); };
+  raf(tick);
+  setInterval(() => { if (window.nimboState && window.nimboState() === 5) window.nimboAction('again'); }, 200);
+};
+
+async function measure(browser, build, server, scale) {
+  const context = phone ? await h.phoneContext(browser, { width: 390, height: 844, ratio: 3 })
+    : await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: ratio });
+  await context.addInitScript(countFrames);
+  const sep = build.query ? '&' : '?';
+  const { cdp } = await h.open(context, `${server.origin}/index.html${build.query || ''}${sep}time-passes&render-scale=${scale}`);
+  await h.until(cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1', 30000);
+  await h.peek(cdp, 'nimboAction("play")');
+  await h.sleep(2000);
+  await h.peek(cdp, 'Module.ccall("nimbo_pass_ms", "string", [], [])');
+  const f0 = await h.peek(cdp, 'window.__frames'), t0 = Date.now();
+  await h.sleep(seconds * 1000);
+  const f1 = await h.peek(cdp, 'window.__frames'), t1 = Date.now();
+  const ms = JSON.parse(await h.peek(cdp, 'Module.ccall("nimbo_pass_ms", "string", [], [])'));
+  await context.close();
+  return { interval: (t1 - t0) / Math.max(1, f1 - f0), ms };
+}
+
+const load = () => os.loadavg().map(v => v.toFixed(1)).join(' ');
+const loadBefore = load();
+const servers = await Promise.all(builds.map(b => h.serve(b.dir)));
+const browser = await h.launch();
+const rows = [];
+try {
+  for (const scale of scales) {
+    for (let i = 0; i < builds.length; i++) {
+      const r = await measure(browser, builds[i], servers[i], scale);
+      rows.push({ scale, build: builds[i].label, ...r });
+      console.error(`scale ${scale} ${builds[i].label}: ${r.interval.toFixed(1)} ms a frame`);
+    }
+  }
+} finally {
+  await browser.close();
+  servers.forEach(s => s.close());
+}
+console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
+console.log(`\n${phone ? '390×844 ratio 3' : `1280×720 ratio ${ratio}`}, in a run: milliseconds a frame, each pass ended by a finish`);
+console.log(`\n| scale | build | frame interval | ${passes.join(' | ')} | passes' sum |`);
+console.log(`|---|---|---|${passes.map(() => '---|').join('')}---|`);
+for (const r of rows) {
+  const sum = passes.reduce((s, p) => s + r.ms[p], 0);
+  console.log(`| ${r.scale} | ${r.build} | ${r.interval.toFixed(1)} | ${passes.map(p => r.ms[p].toFixed(2)).join(' | ')} | ${sum.toFixed(2)} |`);
+}
