@@ -7,7 +7,8 @@
 //   node bench/passes.mjs LABEL=DIR [LABEL=DIR ...]
 //
 // NIMBO_BENCH_SCALES (default "0.42,0.7,1"), NIMBO_BENCH_SECONDS (default 3), NIMBO_BENCH_RATIO
-// (default 1) and NIMBO_BENCH_PAGE ("phone" for 390x844 at ratio 3).
+// (default 1), NIMBO_BENCH_PAGE ("phone" for 390x844 at ratio 3) and NIMBO_BENCH_REPEAT (each
+// build measured that many times at each scale, the builds taking turns).
 import os from 'node:os';
 import * as h from '../test/support.mjs';
 
@@ -16,6 +17,7 @@ const scales = (process.env.NIMBO_BENCH_SCALES || '0.42,0.7,1').split(',').map(N
 const ratio = Number(process.env.NIMBO_BENCH_RATIO || 1);
 const phone = process.env.NIMBO_BENCH_PAGE === 'phone';
 const builds = h.buildsFrom(process.argv.slice(2), 'usage: node bench/passes.mjs LABEL=DIR [LABEL=DIR ...]');
+const repeat = Math.max(1, Number(process.env.NIMBO_BENCH_REPEAT || 1));
 const passes = ['shadow', 'opaque', 'transparent', 'sprite', 'bloom', 'post', 'gui'];
 
 const countFrames = () => {
@@ -51,7 +53,8 @@ const browser = await h.launch();
 const rows = [];
 try {
   for (const scale of scales) {
-    for (let i = 0; i < builds.length; i++) {
+    for (let k = 0; k < repeat * builds.length; k++) {
+      const i = k % builds.length;
       const r = await measure(browser, builds[i], servers[i], scale);
       rows.push({ scale, build: builds[i].label, ...r });
       console.error(`scale ${scale} ${builds[i].label}: ${r.interval.toFixed(1)} ms a frame`);

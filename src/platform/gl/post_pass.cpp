@@ -30,30 +30,25 @@ float Luma(vec3 e) { return dot(e, vec3(0.299, 0.587, 0.114)); }
 vec3 S(vec2 uv) { return texture(uScene, uv).rgb; }
 
 #ifdef FXAA
-// FXAA in its small form: the luma of four bilinear taps between the neighbours gives the
-// edge's direction, two taps along it blend the edge (seven taps in all, with no branch: a
-// software rasteriser runs both sides of one anyway).
+// FXAA in its small form: the luma of the pixel and its four neighbours gives the edge's
+// direction, two bilinear taps along it blend the edge (seven taps in all, five of them plain
+// reads, with no branch: a software rasteriser runs both sides of one anyway, and reads a
+// texel for a quarter of what a filtered tap costs it).
 vec3 T(ivec2 p, ivec2 d, ivec2 last) { return texelFetch(uScene, clamp(p + d, ivec2(0), last), 0).rgb; }
 vec3 Fxaa(vec2 uv, vec3 m) {
-  // The four taps between the neighbours, each the mean of four texels, from the nine texels
-  // around the pixel read as they are: a software rasteriser reads a texel for a quarter of
-  // what a filtered tap costs it.
   ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uScene, 0) - 1;
   vec3 l = T(p, ivec2(-1, 0), last), r = T(p, ivec2(1, 0), last);
   vec3 d = T(p, ivec2(0, -1), last), u = T(p, ivec2(0, 1), last);
-  vec3 nw = 0.25 * (T(p, ivec2(-1, -1), last) + d + l + m);
-  vec3 ne = 0.25 * (d + T(p, ivec2(1, -1), last) + m + r);
-  vec3 sw = 0.25 * (l + m + T(p, ivec2(-1, 1), last) + u);
-  vec3 se = 0.25 * (m + r + u + T(p, ivec2(1, 1), last));
-  float lNW = Luma(nw), lNE = Luma(ne), lSW = Luma(sw), lSE = Luma(se), lM = Luma(m);
-  float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
-  float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
-  vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
-  float reduce = max((lNW + lNE + lSW + lSE) * (0.25 / 8.0), 1.0 / 128.0);
+  float lL = Luma(l), lR = Luma(r), lD = Luma(d), lU = Luma(u), lM = Luma(m);
+  float lMin = min(lM, min(min(lL, lR), min(lD, lU)));
+  float lMax = max(lM, max(max(lL, lR), max(lD, lU)));
+  // Across the edge the luma changes most: the blend goes along it.
+  vec2 dir = vec2(lU - lD, lL - lR);
+  float reduce = max((lL + lR + lD + lU) * (0.25 / 8.0), 1.0 / 128.0);
   float rcpMin = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
   dir = clamp(dir * rcpMin, -4.0, 4.0) * uTexel;
   vec3 a = 0.5 * (S(uv - dir * (1.0 / 6.0)) + S(uv + dir * (1.0 / 6.0)));
-  vec3 b = 0.5 * a + 0.125 * (nw + ne + sw + se);
+  vec3 b = 0.5 * a + 0.125 * (l + r + d + u);
   // Where the blend leaves the neighbourhood's range the edge was thin: the narrow one.
   float lB = Luma(b);
   vec3 aa = (lB < lMin || lB > lMax) ? a : b;
