@@ -8,7 +8,8 @@
 //
 // NIMBO_BENCH_SCALES (default "0.42,0.7,1"), NIMBO_BENCH_SECONDS (default 3), NIMBO_BENCH_RATIO
 // (default 1), NIMBO_BENCH_PAGE ("phone" for 390x844 at ratio 3) and NIMBO_BENCH_REPEAT (each
-// build measured that many times at each scale, the builds taking turns).
+// build measured that many times at each scale, the builds taking turns); NIMBO_BENCH_STATE=menu
+// measures the menu instead of a run.
 import os from 'node:os';
 import * as h from '../test/support.mjs';
 
@@ -17,6 +18,7 @@ const scales = (process.env.NIMBO_BENCH_SCALES || '0.42,0.7,1').split(',').map(N
 const ratio = Number(process.env.NIMBO_BENCH_RATIO || 1);
 const phone = process.env.NIMBO_BENCH_PAGE === 'phone';
 const builds = h.buildsFrom(process.argv.slice(2), 'usage: node bench/passes.mjs LABEL=DIR [LABEL=DIR ...]');
+const inMenu = process.env.NIMBO_BENCH_STATE === 'menu';
 const repeat = Math.max(1, Number(process.env.NIMBO_BENCH_REPEAT || 1));
 const passes = ['shadow', 'opaque', 'transparent', 'sprite', 'bloom', 'post', 'gui'];
 
@@ -35,7 +37,7 @@ async function measure(browser, build, server, scale) {
   const sep = build.query ? '&' : '?';
   const { cdp } = await h.open(context, `${server.origin}/index.html${build.query || ''}${sep}time-passes&render-scale=${scale}`);
   await h.until(cdp, 'window.nimboState && window.Module && Module.calledRun && nimboState() === 1', 30000);
-  await h.peek(cdp, 'nimboAction("play")');
+  if (!inMenu) await h.peek(cdp, 'nimboAction("play")');
   await h.sleep(2000);
   await h.peek(cdp, 'Module.ccall("nimbo_pass_ms", "string", [], [])');
   const f0 = await h.peek(cdp, 'window.__frames'), t0 = Date.now();
@@ -65,7 +67,7 @@ try {
   servers.forEach(s => s.close());
 }
 console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
-console.log(`\n${phone ? '390×844 ratio 3' : `1280×720 ratio ${ratio}`}, in a run: milliseconds a frame, each pass ended by a finish`);
+console.log(`\n${phone ? '390×844 ratio 3' : `1280×720 ratio ${ratio}`}, ${inMenu ? 'in the menu' : 'in a run'}: milliseconds a frame, each pass ended by a finish`);
 console.log(`\n| scale | build | frame interval | ${passes.join(' | ')} | passes' sum |`);
 console.log(`|---|---|---|${passes.map(() => '---|').join('')}---|`);
 for (const r of rows) {

@@ -17,10 +17,12 @@ void main() { oColor = vec4(1.0); }
 )";
 
 // The line, at the drawing buffer's pixels: the mask read bilinearly (its 0.5 level is the
-// silhouette, smooth even from a small mask), and looked at up to `uOuter` pixels around in
-// `uDirs` directions (8, or the 4 diagonals on the cheaper path). A pixel of the silhouette
-// with the outside within `uInner` pixels is the warm light; one outside with the silhouette
-// within `uOuter` is the dark line, its last pixel soft.
+// silhouette, smooth even from a small mask), and looked at up to `uOuter` pixels around along
+// the 4 diagonals: a diagonal step of r pixels is r across and r up, so it meets a box's edge
+// as soon as a straight step would (the straight four drew the line no differently, and a
+// software rasteriser pays every step at every pixel of the rectangle). A pixel of the
+// silhouette with the outside within `uInner` pixels is the warm light; one outside with the
+// silhouette within `uOuter` is the dark line, its last pixel soft.
 const char* const kLineFS = R"(#version 300 es
 precision highp float;
 in vec2 vUV;
@@ -28,20 +30,17 @@ uniform sampler2D uMask;
 uniform vec2 uTexel;   // one pixel of the drawing buffer, in texture units
 uniform vec4 uRect;    // the part of the mask drawn this frame, (x0, y0, x1, y1)
 uniform float uInner, uOuter;
-uniform int uDirs;
 out vec4 oColor;
 float At(vec2 uv) {
   if (uv.x < uRect.x || uv.y < uRect.y || uv.x > uRect.z || uv.y > uRect.w) return 0.0;
   return texture(uMask, uv).r;
 }
-const vec2 kDir[8] = vec2[8](vec2(1, 1), vec2(-1, 1), vec2(1, -1), vec2(-1, -1),
-                             vec2(1, 0), vec2(-1, 0), vec2(0, 1), vec2(0, -1));
+const vec2 kDir[4] = vec2[4](vec2(1, 1), vec2(-1, 1), vec2(1, -1), vec2(-1, -1));
 void main() {
   bool inside = At(vUV) >= 0.5;
   float reach = inside ? uInner : uOuter;
   float near = 1e3;
-  for (int d = 0; d < 8; ++d) {
-    if (d >= uDirs) break;
+  for (int d = 0; d < 4; ++d) {
     for (float r = 1.0; r <= reach; r += 1.0) {
       bool other = (At(vUV + kDir[d] * r * uTexel) >= 0.5) != inside;
       if (other) { near = min(near, r); break; }
@@ -75,7 +74,6 @@ bool gl::OutlinePass::Finish(std::string& log) {
   rect_ = glGetUniformLocation(line_, "uRect");
   inner_ = glGetUniformLocation(line_, "uInner");
   outer_ = glGetUniformLocation(line_, "uOuter");
-  dirs_ = glGetUniformLocation(line_, "uDirs");
   instances_.Create();
   triangle_.Create();
   return true;
@@ -174,7 +172,6 @@ void gl::OutlinePass::Trace(const FrameView& v, GLuint out, RenderStats& stats) 
               (static_cast<float>(mx1) - 0.5f) / target_.width, (static_cast<float>(my1) - 0.5f) / target_.height);
   glUniform1f(inner_, inner);
   glUniform1f(outer_, outer);
-  glUniform1i(dirs_, v.pc ? 8 : 4);
   glBindTexture(GL_TEXTURE_2D, target_.color);
   triangle_.Draw(stats);
   glDisable(GL_BLEND);

@@ -35,7 +35,7 @@ class OutlinePass {
   PendingProgram pendingMask_, pendingLine_;
   GLuint mask_ = 0, line_ = 0;
   GLint maskViewProj_ = -1;
-  GLint texel_ = -1, rect_ = -1, inner_ = -1, outer_ = -1, dirs_ = -1;
+  GLint texel_ = -1, rect_ = -1, inner_ = -1, outer_ = -1;
   InstanceBuffer instances_;
   FullScreenTriangle triangle_;
   Target target_;
