@@ -36,3 +36,24 @@ static void BM_StartupToMenu(benchmark::State& state) {
   state.SetLabel("scene built and first frame run");
 }
 BENCHMARK(BM_StartupToMenu)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The smaller levels of every texture the first frame uploads (the sky, the street's and the
+// buildings' surfaces, the four posters, the barrier, the cat's fur and its pool of light),
+// made on the CPU before the upload.
+static void BM_FirstFrameMipChains(benchmark::State& state) {
+  const int sizes[][2] = {{1024, 256}, {256, 256}, {128, 128}, {128, 128}, {128, 128}, {300, 200}, {300, 200},
+                          {300, 200},  {300, 200}, {128, 64},  {64, 64},   {32, 32},   {4, 64},    {8, 32}};
+  std::vector<Texture> textures;
+  uint32_t seed = 7;
+  for (const auto& sz : sizes) {
+    Texture& t = textures.emplace_back(sz[0], sz[1]);
+    for (auto& b : t.pixels) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  }
+  for (auto _ : state)
+    for (Texture& t : textures) {
+      t.BuildMipChain();
+      benchmark::DoNotOptimize(t.mipChain.data());
+    }
+  state.SetLabel("14 textures, 0.63 M texels");
+}
+BENCHMARK(BM_FirstFrameMipChains)->Unit(benchmark::kMillisecond);

@@ -156,6 +156,41 @@ TEST(RenderUpdates, MipmapsMadeAheadAreNotUsedOnceThePixelsChange) {
   EXPECT_EQ(odd.mipChain[3], 255);
 }
 
+// Every level, at even and odd sizes and at the thin ones, is the rounded average of the
+// texels under each of its own: two a side, three at an odd last column or row, one where the
+// side is a single texel.
+TEST(RenderUpdates, MipLevelsAverageTheTexelsUnderThem) {
+  const int sizes[][2] = {{2, 2}, {3, 2}, {2, 3}, {5, 5}, {1, 7}, {7, 1}, {64, 33}, {33, 64}, {300, 200}};
+  uint32_t seed = 12345;
+  for (const auto& sz : sizes) {
+    const int w = sz[0], h = sz[1];
+    std::vector<uint8_t> src(static_cast<size_t>(w) * h * 4);
+    for (auto& b : src) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    int dw = 0, dh = 0;
+    std::vector<uint8_t> dst(static_cast<size_t>(std::max(1, w / 2)) * std::max(1, h / 2) * 4);
+    Texture::MipLevel(src.data(), w, h, dst.data(), dw, dh);
+    ASSERT_EQ(dw, std::max(1, w / 2));
+    ASSERT_EQ(dh, std::max(1, h / 2));
+    auto under = [](int i, int n, int dn) {
+      if (n == 1) return std::pair<int, int>(0, 0);
+      return std::pair<int, int>(2 * i, i == dn - 1 ? n - 1 : 2 * i + 1);
+    };
+    int wrong = 0;
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x) {
+        const auto [x0, x1] = under(x, w, dw);
+        const auto [y0, y1] = under(y, h, dh);
+        for (int c = 0; c < 4; ++c) {
+          unsigned sum = 0, n = 0;
+          for (int sy = y0; sy <= y1; ++sy)
+            for (int sx = x0; sx <= x1; ++sx, ++n) sum += src[(static_cast<size_t>(sy) * w + sx) * 4 + c];
+          if (dst[(static_cast<size_t>(y) * dw + x) * 4 + c] != (sum + n / 2) / n) ++wrong;
+        }
+      }
+    EXPECT_EQ(wrong, 0) << w << "x" << h;
+  }
+}
+
 TEST(RenderText, LabelsDrawFromTheAtlasAndSurviveItsRebuild) {
   RenderStage st(128, 64);
   REQUIRE_STAGE(st);

@@ -50,7 +50,19 @@ void Texture::MipLevel(const uint8_t* src, int w, int h, uint8_t* dst, int& dw, 
   for (int y = 0; y < dh; ++y) {
     int y0, y1;
     span(y, h, dh, y0, y1);
-    for (int x = 0; x < dw; ++x) {
+    int x = 0;
+    // The usual texel, under a 2x2 block: a rounded quarter of the sum, as the general loop
+    // below gives it, at a fraction of the cost (the start-up halves about a million painted
+    // texels).
+    if (y1 == y0 + 1 && w > 1) {
+      const int blocks = w % 2 == 1 ? dw - 1 : dw;  // an odd width's last texel spans three
+      const uint8_t* r0 = src + static_cast<size_t>(y0) * w * 4;
+      const uint8_t* r1 = r0 + static_cast<size_t>(w) * 4;
+      uint8_t* d = dst + static_cast<size_t>(y) * dw * 4;
+      for (; x < blocks; ++x, r0 += 8, r1 += 8, d += 4)
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((r0[c] + r0[c + 4] + r1[c] + r1[c + 4] + 2u) >> 2);
+    }
+    for (; x < dw; ++x) {
       int x0, x1;
       span(x, w, dw, x0, x1);
       unsigned sum[4] = {0, 0, 0, 0};
