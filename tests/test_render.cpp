@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/track/track_spawner.h"
+#include "platform/gl/targets.h"
 #include "render_support.h"
 
 namespace {
@@ -188,6 +189,26 @@ TEST(RenderUpdates, MipLevelsAverageTheTexelsUnderThem) {
         }
       }
     EXPECT_EQ(wrong, 0) << w << "x" << h;
+  }
+}
+
+// A target GL cannot make is refused: at once by a frame that may wait for the answer, by the
+// next call after one that may not (the lean first frame), and by every call after, until it
+// is made again at a size that works.
+TEST(RenderUpdates, AnIncompleteTargetIsRefusedOnceAsked) {
+  RenderStage st(64, 64);
+  REQUIRE_STAGE(st);
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+  for (bool mayWait : {true, false}) {
+    gl::Target t;
+    EXPECT_EQ(t.Ensure(most + 1, 4, false, true, mayWait), !mayWait);
+    EXPECT_FALSE(t.Ensure(most + 1, 4, false, true, true));
+    EXPECT_FALSE(t.Ensure(most + 1, 4, false, true, false));
+    EXPECT_TRUE(t.Ensure(8, 8, false, true, true));
+    t.Destroy();
+  }
+  while (glGetError() != GL_NO_ERROR) {
   }
 }
 

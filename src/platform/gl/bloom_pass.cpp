@@ -92,8 +92,8 @@ GLuint gl::BloomPass::Run(const FrameView& v, const Target& scene, RenderStats& 
   // An eighth on both levels: a glow is soft, and a quarter-size buffer cost four times the
   // pixels and showed nothing more.
   const int div = 8;
-  if (!down_.Ensure(scene.width / div, scene.height / div, false, true) ||
-      !glow_.Ensure(scene.width / div, scene.height / div, false, true))
+  if (!down_.Ensure(scene.width / div, scene.height / div, false, true, v.mayWait) ||
+      !glow_.Ensure(scene.width / div, scene.height / div, false, true, v.mayWait))
     return 0;
   // Down: four bilinear taps between texels of the scene, sixteen texels in all, spread over
   // the eighth's block.

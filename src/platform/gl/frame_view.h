@@ -53,6 +53,9 @@ struct FrameView {
   int msaaSamples = 0;
   // The extras the render scale dropped below its floor this frame.
   bool shedAa = false, shedShadows = false;
+  // Whether the frame may wait for the GPU to answer a question (the lean first frame may not:
+  // in a browser every answer waits for all the work sent before it).
+  bool mayWait = true;
 
   const GuiDrawList* gui = nullptr;
 };

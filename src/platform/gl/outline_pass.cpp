@@ -121,7 +121,7 @@ void gl::OutlinePass::DrawMask(const FrameView& v, const DrawLists& lists, const
   const int px1 = std::min(v.width, static_cast<int>(std::ceil((x1 * 0.5f + 0.5f) * v.width + pad)));
   const int py1 = std::min(v.height, static_cast<int>(std::ceil((y1 * 0.5f + 0.5f) * v.height + pad)));
   if (px1 <= px0 || py1 <= py0) return;
-  if (!target_.Ensure(v.targetWidth, v.targetHeight, false, true)) return;
+  if (!target_.Ensure(v.targetWidth, v.targetHeight, false, true, v.mayWait)) return;
 
   // The mask, cleared and drawn within the rectangle only.
   const float sx = static_cast<float>(target_.width) / static_cast<float>(v.width);

@@ -190,7 +190,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   shedAa = v.shedAa;
   shedShadows = v.shedShadows;
   // A lean first frame reaches the screen soonest: the world at the smallest scale, with no
-  // shadow map, glow or filter.
+  // shadow map, glow or filter, and no question asked of the GPU that would wait for it.
   const bool lean = settings.leanFirstFrame && framesDrawn == 0;
   if (lean) {
     const float s = std::min(static_cast<float>(v.targetWidth) / static_cast<float>(v.width),
@@ -199,6 +199,8 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     v.targetHeight = std::max(1, static_cast<int>(std::lround(v.height * s)));
     v.shadows = false;
     v.antialias = false;
+    v.msaaSamples = 0;
+    v.mayWait = false;
   }
   stats.detailShed = (v.shedAa ? 1 : 0) + (v.shedShadows ? 1 : 0);
   stats.targetWidth = v.targetWidth;
@@ -214,7 +216,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   }
 
   // 2-5. The world, into the offscreen target at the render scale.
-  if (!world.Ensure(v.targetWidth, v.targetHeight, true, true)) {
+  if (!world.Ensure(v.targetWidth, v.targetHeight, true, true, v.mayWait)) {
     glBindFramebuffer(GL_FRAMEBUFFER, out);
     lists.End();
     return;
@@ -240,7 +242,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   lap(stats.bloomMs);
   if (world.width == v.width && world.height == v.height) {
     post.Run(v, world, glow, out, stats);
-  } else if (scaleUp.EnsureInput(world.width, world.height)) {
+  } else if (scaleUp.EnsureInput(world.width, world.height, v.mayWait)) {
     post.Run(v, world, glow, scaleUp.input().fbo, stats);
     scaleUp.Run(v, out, stats);
   }

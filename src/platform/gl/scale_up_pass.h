@@ -19,7 +19,7 @@ class ScaleUpPass {
   void Forget();
 
   // The target the post pass grades into when the scale is below 1; false when it cannot be.
-  bool EnsureInput(int width, int height) { return input_.Ensure(width, height, false, true); }
+  bool EnsureInput(int width, int height, bool wait) { return input_.Ensure(width, height, false, true, wait); }
   const Target& input() const { return input_; }
   // `input()` stretched over `out`, `v.width` x `v.height`.
   void Run(const FrameView& v, GLuint out, RenderStats& stats);

@@ -4,10 +4,20 @@
 
 #include "engine/host.h"
 
-bool gl::Target::Ensure(int w, int h, bool withDepth, bool linear) {
+bool gl::Target::Ensure(int w, int h, bool withDepth, bool linear, bool wait) {
   w = std::max(w, 1);
   h = std::max(h, 1);
-  if (fbo && width == w && height == h) return true;
+  if (!fbo || width != w || height != h) Make(w, h, withDepth, linear);
+  if (unasked_ && wait) {
+    unasked_ = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    complete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete_) Log::WarnOnce("gl-target", "an offscreen target of the renderer is incomplete");
+  }
+  return complete_;
+}
+
+void gl::Target::Make(int w, int h, bool withDepth, bool linear) {
   if (!color) glGenTextures(1, &color);
   glBindTexture(GL_TEXTURE_2D, color);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -27,11 +37,8 @@ bool gl::Target::Ensure(int w, int h, bool withDepth, bool linear) {
   }
   width = w;
   height = h;
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    Log::WarnOnce("gl-target", "an offscreen target of the renderer is incomplete");
-    return false;
-  }
-  return true;
+  unasked_ = true;
+  complete_ = true;
 }
 
 void gl::Target::Destroy() {
