@@ -91,9 +91,16 @@ void BuildDistricts(SceneAssets& a, const std::shared_ptr<Lettering>& L, Texture
       look.ads = a.ads;
       continue;
     }
-    Texture* sky = Assets::NewTexture("Skyline" + tag, towers->width, towers->height);
+    // Its pixels come with its painting: the start-up need not clear a megabyte a sky for
+    // pictures nobody sees before the first frame.
+    Texture* sky = Assets::NewTexture("Skyline" + tag, 0, 0);
     const uint32_t seed = 52u + static_cast<uint32_t>(i);
-    a.paintLater.push_back([bare, sky, &st, seed] { PaintSky(bare.get(), sky, st.sky, seed); });
+    a.paintLater.push_back([bare, sky, &st, seed] {
+      sky->width = bare->width;
+      sky->height = bare->height;
+      sky->pixels.resize(bare->pixels.size());
+      PaintSky(bare.get(), sky, st.sky, seed);
+    });
     look.backdrop = NewMat(("Backdrop" + tag).c_str(), Color::White(), sky);
     look.backdrop->unlit = true;
     look.backdrop->fog = false;

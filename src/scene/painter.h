@@ -39,6 +39,11 @@ struct Dice {
 };
 
 PAINT_INLINE float Unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// The length of (x, y) as the desktop's C library works out hypotf (in double, rounded once at
+// the end), in a few instructions: the browser's hypotf is a slow routine of its own.
+PAINT_INLINE float Hypot(float x, float y) {
+  return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
 PAINT_INLINE uint8_t Byte(float v) { return static_cast<uint8_t>(Unit(v) * 255.0f + 0.5f); }
 
 inline Color Mix(const Color& a, const Color& b, float t) {

@@ -29,7 +29,7 @@ Texture* PaintAsphalt() {
         // Well outside the blob its weight is 0 anyway; the square test spares the root there.
         const float dx = x - cx, dy = y - cy;
         if (dx * dx + dy * dy > r * r * 1.0625f) continue;
-        const float t = 1.0f - std::hypot(dx, dy) / r;
+        const float t = 1.0f - Hypot(dx, dy) / r;
         if (t > 0) cv.Blend((x + n) % n, (y + n) % n, tone, 0.35f * t * t, 0);
       }
   }
@@ -273,7 +273,7 @@ Texture* PaintGlowPool() {
   Canvas cv("CatGlowPool", n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      const float r = std::hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / (n / 2.0f);
+      const float r = Hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / (n / 2.0f);
       const float a = Unit(1.0f - r);
       cv.Set(x, y, {1, 1, 1}, a * a * (3.0f - 2.0f * a));
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/render.h"
+#include "scene/painter.h"
 
 namespace {
 // A flat disc in the node's x-y plane, facing -z (towards a runner coming up the street).
@@ -32,7 +33,7 @@ Texture* PaintHalo() {
   Texture* t = Assets::NewTexture("MoonHalo", n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      const float r = std::hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / (n / 2.0f);
+      const float r = paint::Hypot(x + 0.5f - n / 2.0f, y + 0.5f - n / 2.0f) / (n / 2.0f);
       const float a = Clamp01(1.0f - r);
       t->SetPixel(x, y, 255, 255, 255, static_cast<uint8_t>(255.0f * a * a));
     }
@@ -54,9 +55,9 @@ Texture* PaintMoon() {
       const float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
       float k = 1.0f;
       for (const Sea& s : seas)
-        if (std::hypot(u - s.x, v - s.y) < s.r) k = std::min(k, s.k);
+        if (paint::Hypot(u - s.x, v - s.y) < s.r) k = std::min(k, s.k);
       // Darker towards the limb.
-      k *= 1.0f - 0.18f * Clamp01(std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
+      k *= 1.0f - 0.18f * Clamp01(paint::Hypot(u - 0.5f, v - 0.5f) * 2.0f);
       const auto c = static_cast<uint8_t>(255.0f * k);
       t->SetPixel(x, y, c, c, static_cast<uint8_t>(c * 0.93f), 255);
     }
