@@ -2,6 +2,11 @@
 // sky over the runner, and that none of it touches the random stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
 #include "world.h"
 
 TEST(Districts, NumberFollowsThePlaceAndTheLooksComeRound) {
@@ -101,4 +106,49 @@ TEST(Districts, TheStreetRollsTheSameWithOrWithoutThem) {
     return out;
   };
   EXPECT_EQ(roll(true), roll(false));
+}
+
+// The buildings and code strips draw as a few meshes for the whole ring: every segment's
+// triangles, at the segment's place on the street, in the mesh of the segment's material, and
+// the segments' own meshes not at all; also where two districts are in view at once.
+TEST(Districts, TheSkylineDrawsEverySegmentsCityInOneMeshForEachLook) {
+  World w;
+  auto& t = w.track();
+  w.gm().StartRun();
+  using Triangles = std::map<const Material*, std::vector<std::array<float, 9>>>;
+  auto add = [](Triangles& into, const Material* mat, const Mesh& m, const Vec3& at) {
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+      std::array<float, 9> tri{};
+      for (int c = 0; c < 3; ++c) {
+        const Vec3 p = m.vertices.at(m.indices[i + c]) + at;
+        tri[3 * c] = p.x, tri[3 * c + 1] = p.y, tri[3 * c + 2] = p.z;
+      }
+      into[mat].push_back(tri);
+    }
+  };
+  bool sawTwoLooks = false;
+  for (float z = 0; z < 1300; z += 37) {
+    w.player().node()->SetPosition({0, 0.6f, z});
+    t.Update();
+    for (int part = 0; part < TrackSpawner::kSkylineParts; ++part) {
+      Triangles want, got;
+      for (const auto& s : t.segments) {
+        const MeshRenderer* own[] = {s.buildingsARenderer, s.buildingsBRenderer, s.codeARenderer, s.codeBRenderer};
+        const Mesh* mesh[] = {s.buildingsA, s.buildingsB, s.codeA, s.codeB};
+        EXPECT_FALSE(own[part]->enabled) << "part " << part << " of the segment at " << s.root->Position().z;
+        add(want, own[part]->material, *mesh[part], s.root->Position());
+      }
+      int looks = 0;
+      for (const auto& sm : t.skyline[part]) {
+        if (!sm.renderer->enabled) continue;
+        ++looks;
+        add(got, sm.renderer->material, *sm.mesh, Vec3(0.0f));
+      }
+      for (auto* side : {&want, &got})
+        for (auto& [mat, tris] : *side) std::sort(tris.begin(), tris.end());
+      EXPECT_EQ(want, got) << "part " << part << ", runner at " << z;
+      sawTwoLooks |= looks >= 2;
+    }
+  }
+  EXPECT_TRUE(sawTwoLooks);
 }

@@ -1,6 +1,7 @@
 // Road segments: the fixed street of one segment (road, sidewalks, lane lines, curbs and a
 // billboard), and the dressing rolled anew at each placement (buildings on both sides, code
 // strips on the sidewalks, the billboard's side and its advertisement).
+#include <algorithm>
 #include <cmath>
 
 #include "engine/random.h"
@@ -163,4 +164,71 @@ Material* TrackSpawner::AdMaterial(int i) const {
   const int n = static_cast<int>(adMats.size());
   if (n >= 1) return adMats[static_cast<size_t>(((i % n) + n) % n)];
   return billboardMat;
+}
+
+namespace {
+Mesh* PartMesh(const TrackSpawner::Segment& s, int part) {
+  Mesh* const meshes[] = {s.buildingsA, s.buildingsB, s.codeA, s.codeB};
+  return meshes[part];
+}
+MeshRenderer* PartRenderer(const TrackSpawner::Segment& s, int part) {
+  MeshRenderer* const renderers[] = {s.buildingsARenderer, s.buildingsBRenderer, s.codeARenderer, s.codeBRenderer};
+  return renderers[part];
+}
+}  // namespace
+
+void TrackSpawner::BuildSkyline() {
+  // In the track's own space, as the segments are; it never dissolves near the lens, as the
+  // segments' buildings never came near enough to.
+  Node* root = node()->CreateChild("Skyline");
+  root->Add<FadeGroup>()->never = true;
+  const size_t most[kSkylineParts] = {kMaxBuildings, kMaxBuildings, kMaxCodeLines, kMaxCodeLines};
+  for (int part = 0; part < kSkylineParts; ++part)
+    for (SkylineMesh& sm : skyline[part]) {
+      sm.mesh = MeshPart(root, "SkylinePart", NewDynamicMesh(), nullptr, false, false);
+      sm.renderer = root->children().back()->Get<MeshRenderer>();
+      sm.renderer->enabled = false;
+      Reserve(sm.mesh, most[part] * segments.size());
+    }
+  skylineOrder_.reserve(segments.size());
+}
+
+void TrackSpawner::RebuildSkyline() {
+  skylineOrder_.clear();
+  for (const Segment& s : segments) skylineOrder_.push_back(&s);
+  std::sort(skylineOrder_.begin(), skylineOrder_.end(),
+            [](const Segment* a, const Segment* b) { return a->root->localPosition.z < b->root->localPosition.z; });
+  for (int part = 0; part < kSkylineParts; ++part) {
+    SkylineMesh* looks = skyline[part];
+    for (int k = 0; k < kSkylineLooks; ++k) {
+      looks[k].mesh->Clear();
+      looks[k].renderer->material = nullptr;
+    }
+    for (const Segment* s : skylineOrder_) {
+      MeshRenderer* own = PartRenderer(*s, part);
+      const Mesh* from = PartMesh(*s, part);
+      if (!own || !from) continue;
+      SkylineMesh* into = nullptr;
+      for (int k = 0; k < kSkylineLooks && !into; ++k)
+        if (looks[k].renderer->material == own->material) into = &looks[k];
+      for (int k = 0; k < kSkylineLooks && !into; ++k)
+        if (!looks[k].renderer->material) into = &looks[k];
+      own->enabled = !into || into->mesh->vertices.size() + from->vertices.size() > 65535;
+      if (own->enabled) continue;
+      Mesh* m = into->mesh;
+      into->renderer->material = own->material;
+      const Vec3 at = s->root->localPosition;
+      const auto base = static_cast<uint16_t>(m->vertices.size());
+      for (const Vec3& p : from->vertices) m->vertices.push_back(p + at);
+      m->normals.insert(m->normals.end(), from->normals.begin(), from->normals.end());
+      m->uv.insert(m->uv.end(), from->uv.begin(), from->uv.end());
+      for (uint16_t i : from->indices) m->indices.push_back(static_cast<uint16_t>(base + i));
+    }
+    for (int k = 0; k < kSkylineLooks; ++k) {
+      Mesh* m = looks[k].mesh;
+      looks[k].renderer->enabled = looks[k].renderer->material && !m->indices.empty();
+      m->RecalculateBounds();
+      m->MarkChanged();
+    }
+  }
 }

@@ -64,6 +64,7 @@ void TrackSpawner::EnsureBuilt() {
   segments.reserve(static_cast<size_t>(count));
   hints.reserve(8);  // the tutorial's four spans, laid without allocating at the start of a run
   for (int i = 0; i < count; ++i) segments.push_back(BuildSegment());
+  BuildSkyline();
 
   // The pools end up as big as a run can ever need at once (at least the 14 + 14 and 70 of
   // old), so that no frame of play builds one; the lists have room for all of them, and for
@@ -142,6 +143,7 @@ void TrackSpawner::ResetTrack(bool tutorial) {
     PlaceSegment(s, nextSegZ);
     nextSegZ += segmentLength;
   }
+  RebuildSkyline();
 
   lastFree = 0;
   rowsSinceBreak = 0;
@@ -173,12 +175,15 @@ void TrackSpawner::Update() {
   if (!PoolsFull() && updatesSinceBuilt_++ > 0 && !(gm && gm->State == GameState::Playing)) TopUpPools(12);
 
   if (!menu) {
+    bool placed = false;
     for (auto& s : segments) {
       if (s.root->Position().z + segmentLength < cut) {
         PlaceSegment(s, nextSegZ);
         nextSegZ += segmentLength;
+        placed = true;
       }
     }
+    if (placed) RebuildSkyline();
   }
 
   FillRows();

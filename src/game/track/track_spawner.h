@@ -151,6 +151,22 @@ class TrackSpawner : public Component {
   // Road segments.
   Segment BuildSegment();
   void PlaceSegment(Segment& s, float z);
+
+  // The skyline: the segments' buildings and code strips drawn as a few meshes for the whole
+  // ring instead of four a segment (a draw costs a weak GPU as much as a great many pixels).
+  // Each segment keeps its own meshes, rolled at its placement; after the placements of a
+  // frame they are copied, at their place on the street and near to far, into one mesh for
+  // each material in view of each of the four parts. A segment whose material finds no mesh
+  // left (more districts in view than kSkylineLooks) draws its own.
+  static constexpr int kSkylineParts = 4;  // facades A and B, code strips A and B
+  static constexpr int kSkylineLooks = 3;
+  struct SkylineMesh {
+    Mesh* mesh = nullptr;
+    MeshRenderer* renderer = nullptr;
+  };
+  SkylineMesh skyline[kSkylineParts][kSkylineLooks];
+  void BuildSkyline();
+  void RebuildSkyline();
   Material* AdMaterial(int i) const;
   // The district look of the street at world z (none without districts), and the one the
   // runner stands in now, whose sky is shown.
@@ -179,4 +195,5 @@ class TrackSpawner : public Component {
   // emission as first found.
   std::vector<Color> districtFrameEmission_;
   void ShowSkyOf(float z);
+  std::vector<const Segment*> skylineOrder_;
 };
