@@ -9,7 +9,6 @@
 // NIMBO_BENCH_SECONDS sets the length of each measurement (default 3); NIMBO_BENCH_PAGES picks
 // pages by their number (1, 2, 3: "1,2" for the two 1280x720 pages) and NIMBO_BENCH_REPEAT
 // measures each page that many times, the builds taking turns.
-import os from 'node:os';
 import * as h from '../test/support.mjs';
 
 const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);
@@ -101,27 +100,12 @@ async function measure(browser, page, build, server) {
 }
 
 // Software GL shares the machine's cores with whatever else runs: the load goes with the figures.
-const load = () => os.loadavg().map(v => v.toFixed(1)).join(' ');
-const loadBefore = load();
-const servers = await Promise.all(builds.map(b => h.serve(b.dir)));
-const browser = await h.launch();
-const rows = [];
-try {
-  for (const page of pages) {
-    for (let k = 0; k < repeat * builds.length; k++) {
-      const i = k % builds.length;
-      const r = await measure(browser, page, builds[i], servers[i]);
-      rows.push({ page: page.name, build: builds[i].label, ...r });
-      console.error(`${page.name} ${builds[i].label}: menu ${r.menu.toFixed(1)} fps, run ${r.run.toFixed(1)} fps (page ${r.busy.toFixed(1)} ms a frame), scale ${r.runScale ?? '—'}, extras dropped ${r.runShed ?? '—'}`);
-    }
-  }
-} finally {
-  await browser.close();
-  servers.forEach(s => s.close());
-}
+const taken = await h.takeTurns(builds, pages, repeat, (browser, build, server, page) => measure(browser, page, build, server),
+  (page, build, r) => `${page.name} ${build.label}: menu ${r.menu.toFixed(1)} fps, run ${r.run.toFixed(1)} fps (page ${r.busy.toFixed(1)} ms a frame), scale ${r.runScale ?? '—'}, extras dropped ${r.runShed ?? '—'}`);
+const rows = taken.rows.map(r => ({ ...r, page: r.c.name }));
 
 const sc = v => (v == null ? '1 (fixed)' : v.toFixed(2));
-console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
+console.log(`\nload average (1, 5, 15 min) ${taken.load}`);
 console.log(`\n| page | build | menu fps | run fps | render scale (menu; run) | extras dropped (menu; run) | dropped in the run, by name | buffer px per CSS px | page ms a frame, run |`);
 console.log('|---|---|---|---|---|---|---|---|---|');
 for (const r of rows) {

@@ -10,7 +10,6 @@
 // (default 1), NIMBO_BENCH_PAGE ("phone" for 390x844 at ratio 3) and NIMBO_BENCH_REPEAT (each
 // build measured that many times at each scale, the builds taking turns); NIMBO_BENCH_STATE=menu
 // measures the menu instead of a run.
-import os from 'node:os';
 import * as h from '../test/support.mjs';
 
 const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);
@@ -48,29 +47,13 @@ async function measure(browser, build, server, scale) {
   return { interval: (t1 - t0) / Math.max(1, f1 - f0), ms };
 }
 
-const load = () => os.loadavg().map(v => v.toFixed(1)).join(' ');
-const loadBefore = load();
-const servers = await Promise.all(builds.map(b => h.serve(b.dir)));
-const browser = await h.launch();
-const rows = [];
-try {
-  for (const scale of scales) {
-    for (let k = 0; k < repeat * builds.length; k++) {
-      const i = k % builds.length;
-      const r = await measure(browser, builds[i], servers[i], scale);
-      rows.push({ scale, build: builds[i].label, ...r });
-      console.error(`scale ${scale} ${builds[i].label}: ${r.interval.toFixed(1)} ms a frame`);
-    }
-  }
-} finally {
-  await browser.close();
-  servers.forEach(s => s.close());
-}
-console.log(`\nload average (1, 5, 15 min) ${loadBefore} before, ${load()} after; ${os.cpus().length} cores`);
+const { rows, load } = await h.takeTurns(builds, scales, repeat, measure,
+  (scale, build, r) => `scale ${scale} ${build.label}: ${r.interval.toFixed(1)} ms a frame`);
+console.log(`\nload average (1, 5, 15 min) ${load}`);
 console.log(`\n${phone ? '390×844 ratio 3' : `1280×720 ratio ${ratio}`}, ${inMenu ? 'in the menu' : 'in a run'}: milliseconds a frame, each pass ended by a finish`);
 console.log(`\n| scale | build | frame interval | ${passes.join(' | ')} | passes' sum |`);
 console.log(`|---|---|---|${passes.map(() => '---|').join('')}---|`);
 for (const r of rows) {
   const sum = passes.reduce((s, p) => s + r.ms[p], 0);
-  console.log(`| ${r.scale} | ${r.build} | ${r.interval.toFixed(1)} | ${passes.map(p => r.ms[p].toFixed(2)).join(' | ')} | ${sum.toFixed(2)} |`);
+  console.log(`| ${r.c} | ${r.build} | ${r.interval.toFixed(1)} | ${passes.map(p => r.ms[p].toFixed(2)).join(' | ')} | ${sum.toFixed(2)} |`);
 }

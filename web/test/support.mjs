@@ -3,6 +3,7 @@
 // DevTools protocol, and a small PNG reader for looking at screenshots.
 import { spawn, execSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
+import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
@@ -97,6 +98,33 @@ export function buildsFrom(args, usage) {
     process.exit(2);
   }
   return builds;
+}
+
+// The benchmarks' way of measuring: each build served, one browser, and for each case every
+// build measured `repeat` times, the builds taking turns so that a busy machine slows them
+// alike. `measure(browser, build, server, c)` gives a row; `tell(c, build, row)` a line of
+// progress. Returns the rows, each with `c` and `build` (the build's label), and the machine's
+// load average before and after.
+export async function takeTurns(builds, cases, repeat, measure, tell) {
+  const load = () => os.loadavg().map(v => v.toFixed(1)).join(' ');
+  const loadBefore = load();
+  const servers = await Promise.all(builds.map(b => serve(b.dir)));
+  const browser = await launch();
+  const rows = [];
+  try {
+    for (const c of cases) {
+      for (let k = 0; k < repeat * builds.length; k++) {
+        const i = k % builds.length;
+        const r = await measure(browser, builds[i], servers[i], c);
+        rows.push({ c, build: builds[i].label, ...r });
+        console.error(tell(c, builds[i], r));
+      }
+    }
+  } finally {
+    await browser.close();
+    servers.forEach(s => s.close());
+  }
+  return { rows, load: `${loadBefore} before, ${load()} after; ${os.cpus().length} cores` };
 }
 
 export const sleep = ms => new Promise(r => setTimeout(r, ms));
