@@ -103,10 +103,3 @@ SceneAssets BuildSceneAssets(const std::string& fontDir) {
   a.cube = TrackSpawner::MeshBuilder::CreateCube();
   return a;
 }
-
-void SceneAssets::PaintRest() {
-  // A job may not add another, but the list is taken first all the same.
-  std::vector<std::function<void()>> jobs;
-  jobs.swap(paintLater);
-  for (auto& job : jobs) job();
-}

@@ -29,8 +29,6 @@ struct SceneAssets {
   // What the first frame does not show (the later districts' skies and posters) is painted
   // after it: one texture a job, each to run once, in order.
   std::vector<std::function<void()>> paintLater;
-  // Runs every job still left (for whoever needs every texture at once).
-  void PaintRest();
 };
 
 // Builds the materials and paints their textures; loads the fonts from `fontDir` or from

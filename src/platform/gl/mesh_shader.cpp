@@ -241,11 +241,7 @@ void gl::MeshShader::Destroy() {
   for (const Program& p : programs_)
     if (p.id) glDeleteProgram(p.id);
   // Kinds handed over and never collected.
-  for (const PendingProgram& p : pending_) {
-    if (p.program) glDeleteProgram(p.program);
-    if (p.vs) glDeleteShader(p.vs);
-    if (p.fs) glDeleteShader(p.fs);
-  }
+  for (PendingProgram& p : pending_) p.Destroy();
   Forget();
 }
 

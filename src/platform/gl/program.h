@@ -14,6 +14,13 @@ namespace gl {
 // browser's GPU process, in parallel) works on it until FinishLink asks for the result.
 struct PendingProgram {
   GLuint program = 0, vs = 0, fs = 0;
+  // Deletes what was handed over and never asked about.
+  void Destroy() {
+    if (program) glDeleteProgram(program);
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    *this = PendingProgram{};
+  }
 };
 // The vertex stage of the passes that need only where a placed mesh lands on screen (the
 // shadow map's depth, the cat's silhouette): the position through the instance's model matrix

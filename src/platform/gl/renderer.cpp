@@ -256,7 +256,7 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
 
   // After a lean first frame the mesh shader's kinds compile behind it, and the next frame
   // collects them.
-  if (framesDrawn == 0 && lean) {
+  if (lean) {
     meshShader.StartKinds();
     glFlush();
   } else {
