@@ -86,6 +86,61 @@ TEST(RenderBatching, SharedCubesTakeOneDrawAndOnesBehindTheCameraNone) {
   EXPECT_EQ(s2.drawCalls - s2.postDrawCalls, 2);
 }
 
+// Small meshes are placed on the CPU and drawn together; a larger one is drawn instanced. A
+// box turned, stretched and lit, with a texture and a shadow, must come out the same both ways.
+TEST(RenderBatching, AMergedBoxLooksAsItsInstancedTwin) {
+  auto draw = [](bool padded, std::vector<uint8_t>& out) {
+    RenderStage st(96, 96);
+    if (!st.ok) return false;
+    QualitySettings::SetQualityLevel(1, true);  // "PC": the shadow map too
+    st.camera->node()->localPosition = {0, 6, -6};
+    st.camera->node()->localRotation = Euler(40, 0, 0);
+    Mesh* box = TrackSpawner::MeshBuilder::CreateCube();
+    if (padded) {
+      // Unused corners past the merge's limit: the same box, drawn the other way.
+      box = Assets::NewMesh("PaddedCube");
+      const Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+      *box = *cube;
+      box->gpu = 0;
+      box->gpuVersion = 0;
+      while (box->vertices.size() <= 64) {
+        box->vertices.push_back(cube->vertices[0]);
+        box->normals.push_back(cube->normals[0]);
+        box->uv.push_back(cube->uv[0]);
+      }
+      box->MarkChanged();
+    }
+    Texture* tex = Assets::NewTexture("Checks", 4, 4);
+    for (int i = 0; i < 16; ++i) tex->SetPixel(i % 4, i / 4, (i + i / 4) % 2 ? 255 : 40, 120, 60, 255);
+    tex->Apply(true);
+    Material* lit = st.Flat({1, 1, 1}, false);
+    lit->mainTexture = tex;
+    MeshRenderer* floor = st.Show(TrackSpawner::MeshBuilder::CreateCube(), st.Flat({0.7f, 0.7f, 0.7f}, false),
+                                  {0, -0.5f, 0}, {12, 1, 12});
+    floor->castShadows = false;
+    MeshRenderer* r = st.Show(box, lit, {0.5f, 1.5f, 1.0f}, {2.0f, 1.0f, 0.6f});
+    r->node()->localRotation = Euler(20, 35, 10);
+    const RenderStats& s = st.Render();
+    EXPECT_GT(s.shadowDrawCalls, 0);
+    out = st.pixels;
+    return true;
+  };
+  std::vector<uint8_t> merged, instanced;
+  if (!draw(false, merged)) GTEST_SKIP() << "no offscreen GLES 3.0 context here";
+  ASSERT_TRUE(draw(true, instanced));
+  ASSERT_EQ(merged.size(), instanced.size());
+  int differ = 0, lit = 0;
+  for (size_t i = 0; i < merged.size(); i += 4) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(merged[i + c] - instanced[i + c]));
+    if (d > 6) ++differ;
+    if (merged[i] + merged[i + 1] + merged[i + 2] > 60) ++lit;
+  }
+  EXPECT_GT(lit, 2000) << "the floor and the box are in view";
+  // The same triangles, rounded a little differently: at most a pixel's edge here and there.
+  EXPECT_LE(differ, 12);
+}
+
 TEST(RenderUpdates, DynamicMeshesAndTexturesChangeInPlace) {
   RenderStage st(64, 64);
   REQUIRE_STAGE(st);

@@ -8,7 +8,9 @@
 //
 // NIMBO_BENCH_SECONDS sets the length of each measurement (default 3); NIMBO_BENCH_PAGES picks
 // pages by their number (1, 2, 3: "1,2" for the two 1280x720 pages) and NIMBO_BENCH_REPEAT
-// measures each page that many times, the builds taking turns.
+// measures each page that many times, the builds taking turns. NIMBO_BENCH_UNCAPPED=1 starts
+// Chromium without vsync or its frame-rate limit: a page that would hold 60 fps then shows
+// what its frame costs (give the builds a fixed render-scale=S to compare them so).
 import * as h from '../test/support.mjs';
 
 const seconds = Number(process.env.NIMBO_BENCH_SECONDS || 3);

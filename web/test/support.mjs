@@ -35,7 +35,9 @@ export function launch({ autoplay = 'no-user-gesture-required' } = {}) {
   return chromium.launch({
     executablePath: findChromium(),
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...(autoplay ? [`--autoplay-policy=${autoplay}`] : [])],
+      '--disable-component-update', '--disable-sync', ...(autoplay ? [`--autoplay-policy=${autoplay}`] : []),
+      // The benchmarks' way to see what a frame costs where vsync would hide it.
+      ...(process.env.NIMBO_BENCH_UNCAPPED ? ['--disable-gpu-vsync', '--disable-frame-rate-limit'] : [])],
   });
 }
 

@@ -90,6 +90,15 @@ GLuint gl::SolidTexture(uint8_t v) {
 }
 
 
+void gl::PointMeshAttributes() {
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+}
+
 void gl::GpuStore::UploadMesh(GpuMesh& gm, const Mesh& m) {
   const int nv = static_cast<int>(m.vertices.size());
   const int ni = static_cast<int>(m.indices.size());
@@ -126,12 +135,7 @@ void gl::GpuStore::UploadMesh(GpuMesh& gm, const Mesh& m) {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * 32), scratch_.data());
   if (relayout) {
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    PointMeshAttributes();
     for (int a = 3; a < 7; ++a) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
@@ -144,6 +148,14 @@ void gl::GpuStore::UploadMesh(GpuMesh& gm, const Mesh& m) {
   }
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ni * sizeof(uint16_t), m.indices.data());
   gm.indexCount = ni;
+  if (nv <= GpuMesh::kSmallMesh) {
+    const float* f = reinterpret_cast<const float*>(scratch_.data());
+    gm.small.assign(f, f + count * 8);
+    gm.smallIndices.assign(m.indices.begin(), m.indices.end());
+  } else {
+    gm.small.clear();
+    gm.smallIndices.clear();
+  }
   glBindVertexArray(0);
 }
 

@@ -19,6 +19,13 @@ struct GpuMesh {
   int vertexCap = 0, indexCap = 0;
   int indexCount = 0;
   bool dynamic = false;
+  // A mesh of at most kSmallMesh vertices (a box, an eye, a frame) keeps its vertices as
+  // uploaded (position, normal, uv: 8 floats each) and its indices, so that a run of them can
+  // be placed on the CPU and drawn as one (MergedMeshes). Empty for a larger mesh.
+  static constexpr int kSmallMesh = 64;
+  std::vector<float> small;
+  std::vector<uint16_t> smallIndices;
+  bool isSmall() const { return !smallIndices.empty(); }
 };
 
 class GpuStore {
@@ -51,6 +58,10 @@ class GpuStore {
   GLuint whiteTex_ = 0;
   std::vector<uint8_t> scratch_;
 };
+
+// Points attributes 0 to 2 of the bound vertex array at the bound buffer, laid out as every
+// mesh is: one vertex after the other, position, normal and uv together (32 bytes).
+void PointMeshAttributes();
 
 // A 2x2 texture of one grey level, for inputs that are not there.
 GLuint SolidTexture(uint8_t v);

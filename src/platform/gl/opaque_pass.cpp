@@ -27,23 +27,29 @@ void gl::OpaquePass::Run(const FrameView& v, const std::vector<DrawItem>& items,
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!v.camera) return;
   instances_.UploadModels(items);
-  // Runs of one mesh and material become instanced draws; the runs go near to far, so the
-  // depth test spares the fragments of what stands behind (the city behind the cat, the
-  // sky band behind everything). What dissolves near the camera is not here: it is drawn
-  // see-through after (FadedPass).
+  // Runs of one mesh and material become instanced draws, and the small meshes of a material
+  // (boxes, eyes, frames) one merged draw; the runs go near to far, so the depth test spares
+  // the fragments of what stands behind (the city behind the cat, the sky band behind
+  // everything). What dissolves near the camera is not here: it is drawn see-through after
+  // (FadedPass).
   groups_.clear();
+  merged_.Begin();
   for (size_t i = 0; i < items.size();) {
     const DrawItem& first = items[i];
+    const bool small = store.mesh(first.mesh).isSmall();
     size_t j = i;
     float nearest = first.depth;
-    while (j < items.size() && items[j].mat == first.mat && items[j].mesh == first.mesh &&
-           items[j].receive == first.receive) {
+    while (j < items.size() && items[j].mat == first.mat && items[j].receive == first.receive &&
+           (small ? store.mesh(items[j].mesh).isSmall() : items[j].mesh == first.mesh)) {
       nearest = std::min(nearest, items[j].depth);
       ++j;
     }
-    groups_.push_back({i, j, nearest});
+    Group g{i, j, nearest, {}};
+    if (small) g.merged = merged_.Add(items, i, j, store);
+    groups_.push_back(g);
     i = j;
   }
+  merged_.Upload();
   std::sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
   shader_.BeginPass(v, shadow);
   const Material* current = nullptr;
@@ -55,12 +61,18 @@ void gl::OpaquePass::Run(const FrameView& v, const std::vector<DrawItem>& items,
       current = first.mat;
       currentReceive = first.receive;
     }
-    const GpuMesh& gm = store.mesh(first.mesh);
     const auto count = static_cast<GLsizei>(gr.end - gr.first);
+    stats.meshRenderers += count;
+    if (gr.merged.count > 0) {
+      merged_.Bind();
+      merged_.Draw(stats, gr.merged);
+      stats.triangles += gr.merged.count / 3;
+      continue;
+    }
+    const GpuMesh& gm = store.mesh(first.mesh);
     glBindVertexArray(gm.vao);
     instances_.Bind(gr.first);
     DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, count);
-    stats.meshRenderers += count;
     stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * count;
   }
 }

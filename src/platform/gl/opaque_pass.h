@@ -1,11 +1,13 @@
 #pragma once
 // The opaque world, first into the world's target: it clears the target to the camera's
 // background (colours on the target's square-root curve, alpha with nothing glowing), then
-// draws runs of one mesh and material instanced, near to far.
+// draws runs of one mesh and material instanced, near to far; the small meshes of a material
+// are placed on the CPU and drawn together (MergedMeshes).
 #include <GLES3/gl3.h>
 
 #include <vector>
 
+#include "platform/gl/merged_meshes.h"
 #include "platform/gl/mesh_pass.h"
 
 namespace gl {
@@ -13,6 +15,18 @@ namespace gl {
 class OpaquePass : public MeshPass {
  public:
   using MeshPass::MeshPass;
+  void Create() {
+    MeshPass::Create();
+    merged_.Create(8192);  // a frame of play merges about 5,000
+  }
+  void Destroy() {
+    MeshPass::Destroy();
+    merged_.Destroy();
+  }
+  void Forget() {
+    MeshPass::Forget();
+    merged_.Forget();
+  }
 
   // Into `fbo` (the world's target, `v.targetWidth` x `v.targetHeight`); without a camera it
   // only clears.
@@ -23,8 +37,10 @@ class OpaquePass : public MeshPass {
   struct Group {
     size_t first, end;
     float nearest;
+    MergedMeshes::Range merged;  // drawn from the merged mesh when it has indices
   };
   std::vector<Group> groups_;
+  MergedMeshes merged_;
 };
 
 // The state the world's passes start from: the common state, `fbo` at the target's size, the

@@ -75,6 +75,7 @@ bool gl::OutlinePass::Finish(std::string& log) {
   inner_ = glGetUniformLocation(line_, "uInner");
   outer_ = glGetUniformLocation(line_, "uOuter");
   instances_.Create();
+  merged_.Create(1024);  // the cat: 33 boxes
   triangle_.Create();
   return true;
 }
@@ -83,6 +84,7 @@ void gl::OutlinePass::Destroy() {
   if (mask_) glDeleteProgram(mask_);
   if (line_) glDeleteProgram(line_);
   instances_.Destroy();
+  merged_.Destroy();
   triangle_.Destroy();
   target_.Destroy();
   Forget();
@@ -92,6 +94,7 @@ void gl::OutlinePass::Forget() {
   pendingMask_ = pendingLine_ = PendingProgram{};
   mask_ = line_ = 0;
   instances_.Forget();
+  merged_.Forget();
   triangle_.Forget();
   target_.Forget();
 }
@@ -137,13 +140,23 @@ void gl::OutlinePass::DrawMask(const FrameView& v, const DrawLists& lists, const
   glUseProgram(mask_);
   glUniformMatrix4fv(maskViewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
   instances_.UploadModels(lists.outlined);
-  // One draw for each run of the same mesh (the cat's boxes are all one cube).
+  // The small meshes (the cat's boxes are all one cube) in one draw, and one draw for each run
+  // of a larger mesh.
   const std::vector<DrawItem>& items = lists.outlined;
+  merged_.Begin();
+  const MergedMeshes::Range small = merged_.Add(items, 0, items.size(), store);
+  merged_.Upload();
+  merged_.Bind();
+  merged_.Draw(stats, small);
   size_t i = 0;
   while (i < items.size()) {
     size_t j = i + 1;
     while (j < items.size() && items[j].mesh == items[i].mesh) ++j;
     const GpuMesh& gm = store.mesh(items[i].mesh);
+    if (gm.isSmall()) {
+      i = j;
+      continue;
+    }
     glBindVertexArray(gm.vao);
     instances_.Bind(i);
     DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));

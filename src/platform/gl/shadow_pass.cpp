@@ -21,6 +21,7 @@ bool gl::ShadowPass::Finish(std::string& log) {
   if (!program_) return false;
   viewProj_ = glGetUniformLocation(program_, "uViewProj");
   instances_.Create();
+  merged_.Create(2048);  // about 1,000 a frame of play
   return true;
 }
 
@@ -29,6 +30,7 @@ void gl::ShadowPass::Destroy() {
   if (map_) glDeleteTextures(1, &map_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   instances_.Destroy();
+  merged_.Destroy();
   Forget();
 }
 
@@ -39,6 +41,7 @@ void gl::ShadowPass::Forget() {
   fbo_ = map_ = 0;
   size_ = 0;
   instances_.Forget();
+  merged_.Forget();
 }
 
 void gl::ShadowPass::EnsureMap(int size) {
@@ -70,6 +73,9 @@ gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawIt
   const ShadowInput out{map_, size_};
   if (casters.empty()) return out;
   instances_.UploadModels(casters);
+  merged_.Begin();
+  const MergedMeshes::Range small = merged_.Add(casters, 0, casters.size(), store);
+  merged_.Upload();
   CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, size_, size_);
@@ -85,11 +91,21 @@ gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawIt
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(program_);
   glUniformMatrix4fv(viewProj_, 1, GL_FALSE, &v.lightViewProj[0][0]);
+  if (small.count > 0) {
+    merged_.Bind();
+    merged_.Draw(stats, small);
+    ++stats.shadowDrawCalls;
+    stats.triangles += small.count / 3;
+  }
   size_t i = 0;
   while (i < casters.size()) {
     size_t j = i + 1;
     while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
     const GpuMesh& gm = store.mesh(casters[i].mesh);
+    if (gm.isSmall()) {
+      i = j;
+      continue;
+    }
     glBindVertexArray(gm.vao);
     instances_.Bind(i);
     DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));

@@ -1,0 +1,51 @@
+#pragma once
+// Runs of small meshes placed on the CPU and drawn as one mesh. A software GL (the browser's
+// fallback on a weak or blocklisted GPU) pays every instance of an instanced draw as a draw of
+// its own, and a frame of play has a couple of hundred small boxes: the cat, the tokens, the
+// barriers, the BUGs and their eyes. Their few vertices are cheaper to move on the CPU: each
+// one is placed by its item's model matrix (the normal by its cofactor, as the vertex stage
+// would), streamed once a frame, and drawn with the placement attributes held at identity.
+#include <GLES3/gl3.h>
+
+#include <vector>
+
+#include "platform/gl/draw_lists.h"
+
+struct RenderStats;
+
+namespace gl {
+
+class GpuStore;
+
+class MergedMeshes {
+ public:
+  // A part of this frame's merged mesh, in indices.
+  struct Range {
+    GLsizei first = 0, count = 0;
+  };
+
+  // With room for `vertices` (a box has 24) before a frame has to grow the arrays.
+  void Create(size_t vertices);
+  void Destroy();
+  void Forget();
+
+  // A new frame: nothing merged yet.
+  void Begin();
+  // Appends the small meshes of `items[first, end)` (GpuMesh::isSmall), each placed by its
+  // model matrix, and returns where they went; items with a larger mesh are passed over.
+  Range Add(const std::vector<DrawItem>& items, size_t first, size_t end, const GpuStore& store);
+  // Sends what was added since Begin.
+  void Upload();
+  // Binds the merged mesh, with the placement attributes (3 to 6) at identity; a vertex array
+  // bound after it draws as before.
+  void Bind() const;
+  void Draw(RenderStats& stats, Range r) const;
+
+ private:
+  std::vector<float> vertices_;     // 8 floats a vertex, as the store lays them out
+  std::vector<uint32_t> indices_;
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  size_t vboCap_ = 0, iboCap_ = 0;
+};
+
+}  // namespace gl
