@@ -9,10 +9,21 @@ void gl::MergedMeshes::Create(size_t vertices) {
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
+  glGenBuffers(1, &identity_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   PointMeshAttributes();
-  for (GLuint a = 3; a < 7; ++a) glDisableVertexAttribArray(a);
+  // The placement attributes read one identity matrix as the instanced draws read theirs: the
+  // same vertex layout, so the driver needs no other pipeline for these draws (a software GL
+  // compiles one for each layout a program meets, in the frame that meets it).
+  glBindBuffer(GL_ARRAY_BUFFER, identity_);
+  const Mat4 one(1.0f);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(Mat4), &one, GL_STATIC_DRAW);
+  for (GLuint a = 0; a < 4; ++a) {
+    glEnableVertexAttribArray(3 + a);
+    glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4), reinterpret_cast<void*>(static_cast<size_t>(a) * 16));
+    glVertexAttribDivisor(3 + a, 1);
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
   glBindVertexArray(0);
   // Room from the start for what a frame of play merges, so a frame never grows these.
@@ -21,14 +32,14 @@ void gl::MergedMeshes::Create(size_t vertices) {
 }
 
 void gl::MergedMeshes::Destroy() {
-  GLuint bufs[] = {vbo_, ibo_};
-  glDeleteBuffers(2, bufs);
+  GLuint bufs[] = {vbo_, ibo_, identity_};
+  glDeleteBuffers(3, bufs);
   if (vao_) glDeleteVertexArrays(1, &vao_);
   Forget();
 }
 
 void gl::MergedMeshes::Forget() {
-  vao_ = vbo_ = ibo_ = 0;
+  vao_ = vbo_ = ibo_ = identity_ = 0;
   vboCap_ = iboCap_ = 0;
 }
 
@@ -90,15 +101,7 @@ void gl::MergedMeshes::Upload() {
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), indices_.data());
 }
 
-void gl::MergedMeshes::Bind() const {
-  glBindVertexArray(vao_);
-  // The placement attributes read no array here: their current values, the identity's
-  // columns, are what the vertex stage finds.
-  glVertexAttrib4f(3, 1.0f, 0.0f, 0.0f, 0.0f);
-  glVertexAttrib4f(4, 0.0f, 1.0f, 0.0f, 0.0f);
-  glVertexAttrib4f(5, 0.0f, 0.0f, 1.0f, 0.0f);
-  glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
-}
+void gl::MergedMeshes::Bind() const { glBindVertexArray(vao_); }
 
 void gl::MergedMeshes::Draw(RenderStats& stats, Range r) const {
   if (r.count <= 0) return;

@@ -4,7 +4,7 @@
 // its own, and a frame of play has a couple of hundred small boxes: the cat, the tokens, the
 // barriers, the BUGs and their eyes. Their few vertices are cheaper to move on the CPU: each
 // one is placed by its item's model matrix (the normal by its cofactor, as the vertex stage
-// would), streamed once a frame, and drawn with the placement attributes held at identity.
+// would), streamed once a frame, and drawn with the placement attributes reading an identity.
 #include <GLES3/gl3.h>
 
 #include <vector>
@@ -36,15 +36,14 @@ class MergedMeshes {
   Range Add(const std::vector<DrawItem>& items, size_t first, size_t end, const GpuStore& store);
   // Sends what was added since Begin.
   void Upload();
-  // Binds the merged mesh, with the placement attributes (3 to 6) at identity; a vertex array
-  // bound after it draws as before.
+  // Binds the merged mesh, its placement attributes (3 to 6) reading an identity.
   void Bind() const;
   void Draw(RenderStats& stats, Range r) const;
 
  private:
   std::vector<float> vertices_;     // 8 floats a vertex, as the store lays them out
   std::vector<uint32_t> indices_;
-  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, identity_ = 0;
   size_t vboCap_ = 0, iboCap_ = 0;
 };
 
