@@ -108,3 +108,36 @@ void gl::MergedMeshes::Draw(RenderStats& stats, Range r) const {
   DrawElements(stats, GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
                reinterpret_cast<void*>(static_cast<size_t>(r.first) * sizeof(uint32_t)));
 }
+
+void gl::PlacedMeshes::Upload(const std::vector<DrawItem>& items, const GpuStore& store) {
+  instances_.UploadModels(items);
+  merged_.Begin();
+  small_ = merged_.Add(items, 0, items.size(), store);
+  merged_.Upload();
+}
+
+gl::PlacedMeshes::Drawn gl::PlacedMeshes::Draw(const std::vector<DrawItem>& items, const GpuStore& store,
+                                               RenderStats& stats) const {
+  Drawn d;
+  if (small_.count > 0) {
+    merged_.Bind();
+    merged_.Draw(stats, small_);
+    ++d.draws;
+    d.triangles += small_.count / 3;
+  }
+  size_t i = 0;
+  while (i < items.size()) {
+    size_t j = i + 1;
+    while (j < items.size() && items[j].mesh == items[i].mesh) ++j;
+    const GpuMesh& gm = store.mesh(items[i].mesh);
+    if (!gm.isSmall()) {
+      glBindVertexArray(gm.vao);
+      instances_.Bind(i);
+      DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
+      ++d.draws;
+      d.triangles += static_cast<int64_t>(gm.indexCount / 3) * static_cast<int64_t>(j - i);
+    }
+    i = j;
+  }
+  return d;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gl/draw_lists.h"
+#include "platform/gl/instance_buffer.h"
 
 struct RenderStats;
 
@@ -45,6 +46,39 @@ class MergedMeshes {
   std::vector<uint32_t> indices_;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, identity_ = 0;
   size_t vboCap_ = 0, iboCap_ = 0;
+};
+
+// The draws of a pass whose vertex stage reads only where a placed mesh lands
+// (kPlacedPositionVS: the shadow map, the cat's silhouette), of items sorted by mesh: the small
+// meshes merged into one draw, each run of a larger mesh instanced.
+class PlacedMeshes {
+ public:
+  struct Drawn {
+    int draws = 0;
+    int64_t triangles = 0;
+  };
+  // With room for `mergedVertices` of small meshes a frame.
+  void Create(size_t mergedVertices) {
+    instances_.Create();
+    merged_.Create(mergedVertices);
+  }
+  void Destroy() {
+    instances_.Destroy();
+    merged_.Destroy();
+  }
+  void Forget() {
+    instances_.Forget();
+    merged_.Forget();
+  }
+  // Streams this frame's placements of `items` (it binds buffers: before the pass's state).
+  void Upload(const std::vector<DrawItem>& items, const GpuStore& store);
+  // Draws the same `items` with the bound program.
+  Drawn Draw(const std::vector<DrawItem>& items, const GpuStore& store, RenderStats& stats) const;
+
+ private:
+  InstanceBuffer instances_;
+  MergedMeshes merged_;
+  MergedMeshes::Range small_;
 };
 
 }  // namespace gl

@@ -74,8 +74,7 @@ bool gl::OutlinePass::Finish(std::string& log) {
   rect_ = glGetUniformLocation(line_, "uRect");
   inner_ = glGetUniformLocation(line_, "uInner");
   outer_ = glGetUniformLocation(line_, "uOuter");
-  instances_.Create();
-  merged_.Create(1024);  // the cat: 33 boxes
+  placed_.Create(1024);  // the cat: 33 boxes
   triangle_.Create();
   return true;
 }
@@ -83,8 +82,7 @@ bool gl::OutlinePass::Finish(std::string& log) {
 void gl::OutlinePass::Destroy() {
   if (mask_) glDeleteProgram(mask_);
   if (line_) glDeleteProgram(line_);
-  instances_.Destroy();
-  merged_.Destroy();
+  placed_.Destroy();
   triangle_.Destroy();
   target_.Destroy();
   Forget();
@@ -93,8 +91,7 @@ void gl::OutlinePass::Destroy() {
 void gl::OutlinePass::Forget() {
   pendingMask_ = pendingLine_ = PendingProgram{};
   mask_ = line_ = 0;
-  instances_.Forget();
-  merged_.Forget();
+  placed_.Forget();
   triangle_.Forget();
   target_.Forget();
 }
@@ -139,30 +136,9 @@ void gl::OutlinePass::DrawMask(const FrameView& v, const DrawLists& lists, const
   glClear(GL_COLOR_BUFFER_BIT);
   glUseProgram(mask_);
   glUniformMatrix4fv(maskViewProj_, 1, GL_FALSE, &v.viewProj[0][0]);
-  instances_.UploadModels(lists.outlined);
-  // The small meshes (the cat's boxes are all one cube) in one draw, and one draw for each run
-  // of a larger mesh.
-  const std::vector<DrawItem>& items = lists.outlined;
-  merged_.Begin();
-  const MergedMeshes::Range small = merged_.Add(items, 0, items.size(), store);
-  merged_.Upload();
-  merged_.Bind();
-  merged_.Draw(stats, small);
-  size_t i = 0;
-  while (i < items.size()) {
-    size_t j = i + 1;
-    while (j < items.size() && items[j].mesh == items[i].mesh) ++j;
-    const GpuMesh& gm = store.mesh(items[i].mesh);
-    if (gm.isSmall()) {
-      i = j;
-      continue;
-    }
-    glBindVertexArray(gm.vao);
-    instances_.Bind(i);
-    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
-    i = j;
-  }
-
+  // The cat's boxes are all one cube: one draw.
+  placed_.Upload(lists.outlined, store);
+  placed_.Draw(lists.outlined, store, stats);
   glDisable(GL_SCISSOR_TEST);
   px0_ = px0, py0_ = py0, px1_ = px1, py1_ = py1;
   mx0_ = mx0, my0_ = my0, mx1_ = mx1, my1_ = my1;

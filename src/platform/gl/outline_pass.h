@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/gl/draw_lists.h"
-#include "platform/gl/instance_buffer.h"
 #include "platform/gl/merged_meshes.h"
 #include "platform/gl/program.h"
 #include "platform/gl/targets.h"
@@ -37,8 +36,7 @@ class OutlinePass {
   GLuint mask_ = 0, line_ = 0;
   GLint maskViewProj_ = -1;
   GLint texel_ = -1, rect_ = -1, inner_ = -1, outer_ = -1;
-  InstanceBuffer instances_;
-  MergedMeshes merged_;  // the small meshes, in one draw
+  PlacedMeshes placed_;
   FullScreenTriangle triangle_;
   Target target_;
   // This frame's rectangle: in the drawing buffer's pixels, and in the mask's; empty for none.

@@ -20,8 +20,7 @@ bool gl::ShadowPass::Finish(std::string& log) {
   program_ = FinishLink(pending_, log);
   if (!program_) return false;
   viewProj_ = glGetUniformLocation(program_, "uViewProj");
-  instances_.Create();
-  merged_.Create(2048);  // about 1,000 a frame of play
+  placed_.Create(2048);  // a frame of play merges about 1,000
   return true;
 }
 
@@ -29,8 +28,7 @@ void gl::ShadowPass::Destroy() {
   if (program_) glDeleteProgram(program_);
   if (map_) glDeleteTextures(1, &map_);
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  instances_.Destroy();
-  merged_.Destroy();
+  placed_.Destroy();
   Forget();
 }
 
@@ -40,8 +38,7 @@ void gl::ShadowPass::Forget() {
   viewProj_ = -1;
   fbo_ = map_ = 0;
   size_ = 0;
-  instances_.Forget();
-  merged_.Forget();
+  placed_.Forget();
 }
 
 void gl::ShadowPass::EnsureMap(int size) {
@@ -72,10 +69,7 @@ gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawIt
   EnsureMap(v.shadowMapSize);
   const ShadowInput out{map_, size_};
   if (casters.empty()) return out;
-  instances_.UploadModels(casters);
-  merged_.Begin();
-  const MergedMeshes::Range small = merged_.Add(casters, 0, casters.size(), store);
-  merged_.Upload();
+  placed_.Upload(casters, store);
   CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   glViewport(0, 0, size_, size_);
@@ -91,28 +85,9 @@ gl::ShadowInput gl::ShadowPass::Run(const FrameView& v, const std::vector<DrawIt
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(program_);
   glUniformMatrix4fv(viewProj_, 1, GL_FALSE, &v.lightViewProj[0][0]);
-  if (small.count > 0) {
-    merged_.Bind();
-    merged_.Draw(stats, small);
-    ++stats.shadowDrawCalls;
-    stats.triangles += small.count / 3;
-  }
-  size_t i = 0;
-  while (i < casters.size()) {
-    size_t j = i + 1;
-    while (j < casters.size() && casters[j].mesh == casters[i].mesh) ++j;
-    const GpuMesh& gm = store.mesh(casters[i].mesh);
-    if (gm.isSmall()) {
-      i = j;
-      continue;
-    }
-    glBindVertexArray(gm.vao);
-    instances_.Bind(i);
-    DrawElements(stats, GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(j - i));
-    ++stats.shadowDrawCalls;
-    stats.triangles += static_cast<int64_t>(gm.indexCount / 3) * static_cast<int64_t>(j - i);
-    i = j;
-  }
+  const PlacedMeshes::Drawn d = placed_.Draw(casters, store, stats);
+  stats.shadowDrawCalls += d.draws;
+  stats.triangles += d.triangles;
   glDisable(GL_POLYGON_OFFSET_FILL);
   return out;
 }

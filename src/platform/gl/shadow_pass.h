@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/gl/draw_lists.h"
-#include "platform/gl/instance_buffer.h"
 #include "platform/gl/merged_meshes.h"
 #include "platform/gl/mesh_shader.h"
 #include "platform/gl/program.h"
@@ -31,8 +30,7 @@ class ShadowPass {
   GLint viewProj_ = -1;
   GLuint fbo_ = 0, map_ = 0;
   int size_ = 0;
-  InstanceBuffer instances_;
-  MergedMeshes merged_;  // the small meshes, in one draw
+  PlacedMeshes placed_;
 };
 
 }  // namespace gl
