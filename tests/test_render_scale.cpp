@@ -170,23 +170,38 @@ TEST(RenderScale, BelowTheFloorDetailGoesAndComesBackFirst) {
     EXPECT_EQ(rs.AtBottom(), c.bottom) << c.what;
   }
 
-  // On the way back up every extra returns before the scale grows, and on the way down none
-  // goes while the scale is above its floor.
+  // On the way down no extra goes while the scale is above the scale it goes at (the floor,
+  // or the first one's own), and the scale falls below that scale only without it; on the way
+  // back up each returns once the scale is back there, before the scale grows past it.
+  for (float firstAt : {0.0f, 0.75f}) {
+    RenderScaleController rs;
+    rs.detailSteps = 2;
+    rs.firstDetailAt = firstAt;
+    rs.SetFloor(0.5f);
+    const float at[] = {std::max(firstAt, 0.5f), 0.5f};
+    bool orderKept = true, firstWentAbove = false;
+    const auto check = [&] {
+      for (int k = 0; k < 2; ++k) {
+        const bool dropped = rs.shed() > k;
+        if (dropped ? rs.scale() > at[k] + 1e-4f : rs.scale() < at[k] - 1e-4f) orderKept = false;
+      }
+      if (rs.shed() == 1 && rs.scale() > 0.5f + 1e-4f) firstWentAbove = true;
+    };
+    for (int i = 0; i < 600; ++i) {
+      rs.NoteFrameTime(0.2f);
+      check();
+    }
+    EXPECT_TRUE(rs.AtBottom()) << firstAt;
+    for (int i = 0; i < 60 * 60; ++i) {
+      rs.NoteFrameTime(on);
+      check();
+    }
+    EXPECT_TRUE(orderKept) << firstAt;
+    EXPECT_EQ(firstWentAbove, firstAt > 0.5f) << firstAt;
+    EXPECT_EQ(rs.shed(), 0) << firstAt;
+    EXPECT_FLOAT_EQ(rs.scale(), 1.0f) << firstAt;
+  }
   RenderScaleController rs;
-  rs.detailSteps = 2;
-  rs.SetFloor(0.5f);
-  bool orderKept = true;
-  for (int i = 0; i < 600; ++i) {
-    rs.NoteFrameTime(0.2f);
-    if (rs.shed() > 0 && rs.scale() > 0.5f) orderKept = false;
-  }
-  for (int i = 0; i < 60 * 60; ++i) {
-    rs.NoteFrameTime(on);
-    if (rs.shed() > 0 && rs.scale() > 0.5f) orderKept = false;
-  }
-  EXPECT_TRUE(orderKept);
-  EXPECT_EQ(rs.shed(), 0);
-  EXPECT_FLOAT_EQ(rs.scale(), 1.0f);
   // Fewer steps than were dropped (another quality level): no more than there are.
   rs.detailSteps = 2;
   for (int i = 0; i < 600; ++i) rs.NoteFrameTime(0.2f);

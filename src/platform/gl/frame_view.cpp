@@ -14,16 +14,21 @@ namespace {
 
 using gl::FrameView;
 
+// Below this scale the filter goes before the scale falls further: the upscale of a smaller
+// target softens its edges already, and the filter's time buys more pixels than it shows.
+constexpr float kFilterBelowScale = 0.75f;
+
 // The scale of the world's target, and the extras dropped below the scale's floor.
 float PickScale(const GLRenderer& s, RenderScaleController& scaler, FrameView& v) {
   v.shedAa = v.shedShadows = false;
   if (s.renderScaleOverride > 0.0f) return std::clamp(s.renderScaleOverride, 0.05f, 1.0f);
-  // What this quality level can drop below the floor, what is missed least first: in a target
-  // this small the upscale already softens the edges the filter would, while the shadows are
-  // the most a lit pixel pays for that is not the surface itself.
+  // What this quality level can drop, what is missed least first: the filter, at its own
+  // scale, then, below the floor, the shadows (the most a lit pixel pays for that is not the
+  // surface itself).
   const bool aa = s.antialias && v.pc;
   const bool shadows = v.pc && s.shadowMapSize > 0;
   scaler.detailSteps = (aa ? 1 : 0) + (shadows ? 1 : 0);
+  scaler.firstDetailAt = aa ? kFilterBelowScale : 0.0f;
   scaler.detailHeld = !s.mayDropDetail;
   scaler.SetFloor(std::max(RenderScaleController::FloorFor(v.width, v.height), std::min(s.scaleFloor, 1.0f)));
   const int shed = scaler.shed();

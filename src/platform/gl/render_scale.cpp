@@ -34,6 +34,10 @@ void RenderScaleController::Reset() {
   lastWasUp_ = false;
 }
 
+float RenderScaleController::DetailAt(int step) const {
+  return step == 1 ? std::max(Quantise(firstDetailAt + 1e-3f), floor_) : floor_;
+}
+
 void RenderScaleController::Change(float to, int shed) {
   scale_ = to;
   shed_ = shed;
@@ -77,11 +81,14 @@ void RenderScaleController::NoteFrameTime(float seconds) {
     good_ = 0.0f;
     float to = scale_;
     int toShed = shed;
-    if (scale_ > floor_) {
+    const bool mayShed = shed < detailSteps && !detailHeld;
+    // The scale goes no lower than where the next extra goes; there, the extra goes first.
+    const float bottom = mayShed ? DetailAt(shed + 1) : floor_;
+    if (scale_ > bottom + 1e-4f) {
       to = scale_ * std::sqrt(targetFrameTime * 0.95f / mean);
-      to = std::max(std::min(Quantise(to), scale_ - 0.025f), floor_);
-    } else if (shed < detailSteps && !detailHeld) {
-      ++toShed;  // the smallest target is still too slow: the next extra goes
+      to = std::max(std::min(Quantise(to), scale_ - 0.025f), bottom);
+    } else if (mayShed) {
+      ++toShed;  // the smallest target for this extra is still too slow: it goes
     } else {
       return;
     }
@@ -91,9 +98,10 @@ void RenderScaleController::NoteFrameTime(float seconds) {
   } else if (mean <= targetFrameTime * fastRatio) {
     good_ += span;
     if ((shed > 0 || scale_ < 1.0f) && good_ >= upHold_) {
-      // Detail comes back first, the last dropped first; then the scale grows.
-      if (shed > 0) Change(scale_, shed - 1);
-      else Change(std::min(1.0f, Quantise(scale_ + upStep + 1e-3f)), 0);
+      // Detail comes back first, the last dropped first, once the scale is up to where it
+      // went; then the scale grows.
+      if (shed > 0 && scale_ >= DetailAt(shed) - 1e-4f) Change(scale_, shed - 1);
+      else Change(std::min(shed > 0 ? DetailAt(shed) : 1.0f, Quantise(scale_ + upStep + 1e-3f)), shed);
       sinceUp_ = 0.0f;
       lastWasUp_ = true;
     }

@@ -12,7 +12,9 @@
 // Below the floor the ladder goes on in steps of detail: extras that cost more than they show
 // in so small a target (the antialiasing filter, then the shadows) are dropped one a window
 // while frames are still slow, and taken back one at a time, with the same patience as a step
-// of scale, before the scale grows again.
+// of scale, before the scale grows again. The first of them may go higher up, at a scale of
+// its own (`firstDetailAt`): the filter smooths edges that the upscale of a small target
+// softens anyway, so it is worth less there than the pixels its time would buy.
 #include <cstdint>
 
 class RenderScaleController {
@@ -45,6 +47,10 @@ class RenderScaleController {
   float floor() const { return floor_; }
   // How many steps of detail there are below the floor (what the quality level has to drop).
   int detailSteps = 0;
+  // The scale at which the first step of detail goes, when that is above the floor: the scale
+  // comes down to it, the step goes, and only then does the scale fall further; on the way
+  // back the scale grows to it before the step returns. 0: at the floor, as the others.
+  float firstDetailAt = 0.0f;
   // While set, no further step of detail goes (one already dropped still comes back): the
   // owner has a last resort of its own to try first.
   bool detailHeld = false;
@@ -60,6 +66,8 @@ class RenderScaleController {
 
  private:
   void Change(float to, int shed);
+  // The scale at which step `step` (from 1) of detail goes and comes back.
+  float DetailAt(int step) const;
   float scale_ = 1.0f;
   int shed_ = 0;
   float floor_ = 0.5f;
