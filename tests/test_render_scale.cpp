@@ -2,6 +2,7 @@
 // on top at full size; and the controller that picks the scale from the frame times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,6 +65,52 @@ TEST(RenderScale, TheSceneIsScaledUpAndTheGuiStaysSharp) {
   Gui::Reset();
   Gui::BeginFrame();
   Gui::EndFrame();
+}
+
+TEST(RenderScale, ABandOfShadeLooksAsTheQuadItStandsFor) {
+  // The menu's fade over the picture, laid on it by the post pass, against the same fade drawn
+  // as the GUI's quads (from a ramp two texels wide, which the GUI does not take for a band).
+  constexpr int kW = 160, kH = 120;
+  RenderStage st(kW, kH);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);
+  st.renderer->bloomStrength = 0.0f;
+  st.renderer->antialias = false;
+  st.Show(TrackSpawner::MeshBuilder::CreateCube(), st.Flat({0.7f, 0.55f, 0.3f}), {0, 0, 5}, {12, 12, 1});
+  Texture ramp(1, 8), wide(2, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 2; ++x) {
+      const auto a = static_cast<uint8_t>(y * y * 255 / 49);
+      if (x == 0) ramp.SetPixel(0, y, 255, 160, 40, a);
+      wide.SetPixel(x, y, 255, 160, 40, a);
+    }
+  const auto picture = [&](const Texture* fade, float scale, size_t shades) {
+    Gui::BeginFrame();
+    if (fade) {
+      Gui::color = Color(0.2f, 0.3f, 0.9f, 0.8f);
+      Gui::DrawTexture(Rect(0, 0, kW, 0.5f * kH), fade);
+      Gui::DrawTextureWithTexCoords(Rect(0, 0.6f * kH, kW, 0.4f * kH), fade, Rect(0, 1, 1, -1));
+      Gui::color = Color::White();
+    }
+    Gui::EndFrame();
+    EXPECT_EQ(Gui::DrawList().shades.size(), shades);
+    st.renderer->renderScaleOverride = scale;
+    st.Render();
+    return st.pixels;
+  };
+  for (float scale : {1.0f, 0.5f}) {
+    const std::vector<uint8_t> bare = picture(nullptr, scale, 0);
+    const std::vector<uint8_t> quads = picture(&wide, scale, 0);
+    const std::vector<uint8_t> band = picture(&ramp, scale, 2);
+    int worst = 0, shaded = 0;
+    for (size_t i = 0; i < band.size(); ++i) {
+      if (i % 4 == 3) continue;
+      worst = std::max(worst, std::abs(band[i] - quads[i]));
+      shaded = std::max(shaded, std::abs(quads[i] - bare[i]));
+    }
+    EXPECT_GT(shaded, 100) << "the fade shows, at scale " << scale;
+    EXPECT_LE(worst, 3) << "the band is the quads' picture, at scale " << scale;
+  }
 }
 
 TEST(RenderScale, TheControllerSettlesWithoutPumping) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -230,6 +231,71 @@ TEST_F(GuiTest, TintsAndTextureCoordinates) {
   ASSERT_EQ(Gui::DrawList().batches.size(), 2u);
   EXPECT_EQ(Gui::DrawList().batches[0].indexCount, 12u);
   EXPECT_EQ(Gui::DrawList().batches[1].texture, Texture::White());
+}
+
+TEST_F(GuiTest, AFullWidthFadeUnderEverythingBecomesABandOfShade) {
+  // A ramp one texel wide, as the menu's fade; and one two texels wide, which is no ramp.
+  Texture ramp(1, 8), wide(2, 8);
+  for (int y = 0; y < 8; ++y) {
+    ramp.SetPixel(0, y, 255, 255, 255, static_cast<uint8_t>(y * 36));
+    for (int x = 0; x < 2; ++x) wide.SetPixel(x, y, 255, 255, 255, static_cast<uint8_t>(y * 36));
+  }
+  Texture mixed = ramp;  // a ramp of more than one colour blends differently along its rows
+  mixed.SetPixel(0, 3, 0, 0, 0, 100);
+  const float W = 1280, H = 720;
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    size_t shades;
+  };
+  const std::vector<Case> cases = {
+      {"the menu's two bands", [&] {
+         Gui::color = Color(0, 0, 0, 0.75f);
+         Gui::DrawTexture(Rect(0, 0, W, 0.42f * H), &ramp);
+         Gui::DrawTextureWithTexCoords(Rect(0, 0.58f * H, W, 0.42f * H), &ramp, Rect(0, 1, 1, -1));
+       }, 2},
+      {"wider than the screen, through a scaling matrix", [&] {
+         Gui::matrix = glm::scale(Mat4(1.0f), Vec3(2.0f, 2.0f, 1.0f));
+         Gui::DrawTexture(Rect(-10, 0, W / 2 + 20, 100), &ramp);
+       }, 1},
+      {"after something else: it must lie over that", [&] {
+         Gui::DrawTexture(Rect(0, 0, 10, 10), nullptr);
+         Gui::DrawTexture(Rect(0, 0, W, H), &ramp);
+       }, 0},
+      {"short of the screen's width", [&] { Gui::DrawTexture(Rect(1, 0, W - 1, H), &ramp); }, 0},
+      {"two texels wide", [&] { Gui::DrawTexture(Rect(0, 0, W, H), &wide); }, 0},
+      {"of more than one colour", [&] { Gui::DrawTexture(Rect(0, 0, W, H), &mixed); }, 0},
+      {"over a band already there", [&] {
+         Gui::DrawTexture(Rect(0, 0, W, 400), &ramp);
+         Gui::DrawTexture(Rect(0, 300, W, 400), &ramp);
+       }, 1},
+      {"turned", [&] {
+         Gui::matrix = glm::rotate(Mat4(1.0f), 0.1f, Vec3(0, 0, 1));
+         Gui::DrawTexture(Rect(-100, -100, W + 200, H + 200), &ramp);
+       }, 0},
+  };
+  for (const Case& c : cases) {
+    Frame(c.draw);
+    const GuiDrawList& dl = Gui::DrawList();
+    EXPECT_EQ(dl.shades.size(), c.shades) << c.what;
+    // Whatever is not a band is drawn as the quad it always was; the record is kept either way.
+    size_t textures = 0;
+    for (const GuiRecord& r : Gui::Records()) textures += r.kind == GuiRecord::Kind::Texture;
+    EXPECT_EQ(dl.vertices.size() / 4 + dl.shades.size(), textures) << c.what;
+  }
+  // The menu's bands: darkest at the screen's top and bottom edges, in the tint.
+  Frame(cases[0].draw);
+  const GuiShade& top = Gui::DrawList().shades[0];
+  const GuiShade& bottom = Gui::DrawList().shades[1];
+  EXPECT_FLOAT_EQ(top.top, 0);
+  EXPECT_NEAR(top.bottom, 0.42f * H, 1e-3f);
+  EXPECT_FLOAT_EQ(top.vTop, 1);
+  EXPECT_FLOAT_EQ(top.vBottom, 0);
+  EXPECT_FLOAT_EQ(bottom.vTop, 0);
+  EXPECT_FLOAT_EQ(bottom.vBottom, 1);
+  EXPECT_NEAR(bottom.bottom, H, 1e-3f);
+  EXPECT_EQ(top.tint, Color32::From(Color(0, 0, 0, 0.75f)));
+  EXPECT_EQ(top.ramp, &ramp);
 }
 
 TEST_F(GuiTest, ButtonStatesAndTheHitAreaFollowTheMatrix) {

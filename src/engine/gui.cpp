@@ -664,8 +664,38 @@ bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& st) {
 
 void Gui::DrawTexture(const Rect& r, const Texture* tex) { DrawTextureWithTexCoords(r, tex, Rect(0, 0, 1, 1)); }
 
+namespace {
+// A texture drawn before anything else of the frame, across the whole screen, that is a ramp
+// one texel wide of one colour: a band of shade on the picture (see GuiShade), when it is.
+bool AsShade(const Texture* tex, const Rect& r, const Rect& tc, Color32 c) {
+  if (!gList.vertices.empty() || gList.shades.size() >= 8 || !tex || tex->width != 1 || tex->height < 1 || !tex->bilinear || tex->repeat ||
+      tex->pixels.size() < static_cast<size_t>(tex->height) * 4)
+    return false;
+  const Mat4& m = Gui::matrix;
+  if (m[1][0] != 0.0f || m[0][1] != 0.0f) return false;  // turned or sheared
+  const Vec2 a = Xf(m, r.x, r.y), b = Xf(m, r.x + r.width, r.y + r.height);
+  if (std::min(a.x, b.x) > 0.0f || std::max(a.x, b.x) < static_cast<float>(Screen::width) || a.y == b.y) return false;
+  const uint8_t* px = tex->pixels.data();
+  for (int y = 1; y < tex->height; ++y)
+    if (px[y * 4] != px[0] || px[y * 4 + 1] != px[1] || px[y * 4 + 2] != px[2]) return false;
+  // The quad's edge at r.y has the texture's v of tc's top (see Quad).
+  GuiShade sh;
+  sh.ramp = tex;
+  sh.tint = c;
+  const float vA = tc.y + tc.height, vB = tc.y;
+  sh.top = std::min(a.y, b.y);
+  sh.bottom = std::max(a.y, b.y);
+  sh.vTop = a.y < b.y ? vA : vB;
+  sh.vBottom = a.y < b.y ? vB : vA;
+  for (const GuiShade& o : gList.shades)
+    if (sh.top < o.bottom && o.top < sh.bottom) return false;
+  gList.shades.push_back(sh);
+  return true;
+}
+}  // namespace
+
 void Gui::DrawTextureWithTexCoords(const Rect& r, const Texture* tex, const Rect& tc) {
-  if (color.a > 0.0f && r.width > 0 && r.height > 0)
+  if (color.a > 0.0f && r.width > 0 && r.height > 0 && !AsShade(tex, r, tc, Color32::From(color)))
     LocalQuad(tex, r.x, r.y, r.x + r.width, r.y + r.height, tc.x, tc.y, tc.x + tc.width, tc.y + tc.height, Color32::From(color));
   if (GuiRecord* rec = Record(GuiRecord::Kind::Texture, r, std::string(), nullptr)) {
     rec->tint = color;

@@ -34,14 +34,29 @@ struct GuiBatch {
   uint32_t indexCount = 0;
 };
 
+// A band of rows across the whole screen under a ramp one texel wide (a fade), drawn before
+// anything else of the frame's GUI: it lies straight on the 3D picture, so the renderer lays
+// it there in a pass that touches every pixel anyway, instead of blending a quad the size of
+// the screen. Its rows are shaded exactly as the quad's would be: the ramp read bilinearly
+// (clamped at its ends) along v from `vTop` at the band's top edge to `vBottom` at its bottom,
+// times `tint`, blended by its alpha.
+struct GuiShade {
+  float top = 0, bottom = 0;  // pixels, origin top-left
+  float vTop = 0, vBottom = 0;
+  const Texture* ramp = nullptr;
+  Color32 tint;
+};
+
 struct GuiDrawList {
   std::vector<GuiVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<GuiBatch> batches;
+  std::vector<GuiShade> shades;  // under everything in `batches`; they never overlap
   void Clear() {
     vertices.clear();
     indices.clear();
     batches.clear();
+    shades.clear();
   }
 };
 

@@ -80,10 +80,25 @@ void gl::GuiPass::Forget() {
   vboCap_ = iboCap_ = 0;
 }
 
-void gl::GuiPass::Run(const FrameView& v, GLuint out, GpuStore& store, RenderStats& stats) {
+void gl::GuiPass::Run(const FrameView& v, GLuint out, GpuStore& store, bool withShades, RenderStats& stats) {
   if (!v.gui) return;
   const GuiDrawList& dl = *v.gui;
-  if (dl.batches.empty() || dl.vertices.empty() || dl.indices.empty()) return;
+  // The bands, as the quads the GUI was asked to draw, after the list's own vertices.
+  shadeVertices_.clear();
+  shadeIndices_.clear();
+  if (withShades) {
+    const float w = static_cast<float>(v.width);
+    for (const GuiShade& sh : dl.shades) {
+      const auto base = static_cast<uint32_t>(dl.vertices.size() + shadeVertices_.size());
+      shadeVertices_.push_back({0, sh.top, 0, sh.vTop, sh.tint});
+      shadeVertices_.push_back({w, sh.top, 1, sh.vTop, sh.tint});
+      shadeVertices_.push_back({w, sh.bottom, 1, sh.vBottom, sh.tint});
+      shadeVertices_.push_back({0, sh.bottom, 0, sh.vBottom, sh.tint});
+      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) shadeIndices_.push_back(base + k);
+    }
+  }
+  const bool list = !dl.batches.empty() && !dl.vertices.empty() && !dl.indices.empty();
+  if (!list && shadeIndices_.empty()) return;
   CommonState();
   glBindFramebuffer(GL_FRAMEBUFFER, out);
   glViewport(0, 0, v.width, v.height);
@@ -97,16 +112,24 @@ void gl::GuiPass::Run(const FrameView& v, GLuint out, GpuStore& store, RenderSta
   glUniform2f(screen_, static_cast<float>(v.width), static_cast<float>(v.height));
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  size_t vb = dl.vertices.size() * sizeof(GuiVertex);
-  if (vb > vboCap_) vboCap_ = std::max(vb, vboCap_ * 2);
+  const size_t vb = dl.vertices.size() * sizeof(GuiVertex), svb = shadeVertices_.size() * sizeof(GuiVertex);
+  if (vb + svb > vboCap_) vboCap_ = std::max(vb + svb, vboCap_ * 2);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCap_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), dl.vertices.data());
+  if (vb) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), dl.vertices.data());
+  if (svb) glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vb), static_cast<GLsizeiptr>(svb), shadeVertices_.data());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  size_t ib = dl.indices.size() * sizeof(uint32_t);
-  if (ib > iboCap_) iboCap_ = std::max(ib, iboCap_ * 2);
+  const size_t ib = dl.indices.size() * sizeof(uint32_t), sib = shadeIndices_.size() * sizeof(uint32_t);
+  if (ib + sib > iboCap_) iboCap_ = std::max(ib + sib, iboCap_ * 2);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboCap_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), dl.indices.data());
+  if (ib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), dl.indices.data());
+  if (sib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ib), static_cast<GLsizeiptr>(sib), shadeIndices_.data());
   glActiveTexture(GL_TEXTURE0);
+  for (size_t k = 0; k < dl.shades.size() && !shadeIndices_.empty(); ++k) {
+    glBindTexture(GL_TEXTURE_2D, store.EnsureTexture(dl.shades[k].ramp));
+    DrawElements(stats, GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(ib + k * 6 * sizeof(uint32_t)));
+    ++stats.guiDrawCalls;
+  }
+  if (!list) return;
   const uint32_t maxIndex = static_cast<uint32_t>(dl.indices.size());
   size_t i = 0;
   while (i < dl.batches.size()) {

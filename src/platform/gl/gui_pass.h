@@ -5,7 +5,9 @@
 #include <GLES3/gl3.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/gui.h"
 #include "platform/gl/program.h"
 
 namespace gl {
@@ -21,7 +23,9 @@ class GuiPass {
   void Forget();
 
   // The view's GUI list over `out`, `v.width` x `v.height`.
-  void Run(const FrameView& v, GLuint out, GpuStore& store, RenderStats& stats);
+  // The draw list over `out`; its bands of shade first, as the quads they stand for, when
+  // `withShades` (when no pass before has laid them on the picture).
+  void Run(const FrameView& v, GLuint out, GpuStore& store, bool withShades, RenderStats& stats);
 
  private:
   PendingProgram pending_;
@@ -29,6 +33,8 @@ class GuiPass {
   GLint screen_ = -1;
   GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
   size_t vboCap_ = 0, iboCap_ = 0;
+  std::vector<GuiVertex> shadeVertices_;  // this frame's bands as quads; keep their capacity
+  std::vector<uint32_t> shadeIndices_;
 };
 
 }  // namespace gl

@@ -26,6 +26,7 @@ void main() { oColor = vec4(1.0); }
 const char* const kLineFS = R"(#version 300 es
 precision highp float;
 in vec2 vUV;
+in vec4 vShade;  // the GUI's bands of shade, which the line lies under as the picture does
 uniform sampler2D uMask;
 uniform vec2 uTexel;   // one pixel of the drawing buffer, in texture units
 uniform vec4 uRect;    // the part of the mask drawn this frame, (x0, y0, x1, y1)
@@ -53,6 +54,7 @@ void main() {
     float a = near >= uOuter ? 0.6 : 1.0;
     oColor = vec4(0.025, 0.02, 0.035, a);
   }
+  oColor.rgb = oColor.rgb * vShade.w + vShade.rgb;
 }
 )";
 
@@ -60,7 +62,7 @@ void main() {
 
 void gl::OutlinePass::Start() {
   pendingMask_ = StartLink(kPlacedPositionVS, kMaskFS);
-  pendingLine_ = StartLink(kFullScreenVS, kLineFS);
+  pendingLine_ = StartLink(kShadedScreenVS, kLineFS);
 }
 
 bool gl::OutlinePass::Finish(std::string& log) {
@@ -75,7 +77,6 @@ bool gl::OutlinePass::Finish(std::string& log) {
   inner_ = glGetUniformLocation(line_, "uInner");
   outer_ = glGetUniformLocation(line_, "uOuter");
   placed_.Create(1024);  // the cat: 33 boxes
-  triangle_.Create();
   return true;
 }
 
@@ -83,7 +84,6 @@ void gl::OutlinePass::Destroy() {
   if (mask_) glDeleteProgram(mask_);
   if (line_) glDeleteProgram(line_);
   placed_.Destroy();
-  triangle_.Destroy();
   target_.Destroy();
   Forget();
 }
@@ -92,7 +92,6 @@ void gl::OutlinePass::Forget() {
   pendingMask_ = pendingLine_ = PendingProgram{};
   mask_ = line_ = 0;
   placed_.Forget();
-  triangle_.Forget();
   target_.Forget();
 }
 
@@ -145,7 +144,7 @@ void gl::OutlinePass::DrawMask(const FrameView& v, const DrawLists& lists, const
   inner_px_ = inner, outer_px_ = outer;
 }
 
-void gl::OutlinePass::Trace(const FrameView& v, GLuint out, RenderStats& stats) {
+void gl::OutlinePass::Trace(const FrameView& v, const ScreenShade& shade, bool shaded, GLuint out, RenderStats& stats) {
   if (px1_ <= px0_ || py1_ <= py0_) return;
   const int px0 = px0_, py0 = py0_, px1 = px1_, py1 = py1_, mx0 = mx0_, my0 = my0_, mx1 = mx1_, my1 = my1_;
   const float inner = inner_px_, outer = outer_px_;
@@ -162,7 +161,7 @@ void gl::OutlinePass::Trace(const FrameView& v, GLuint out, RenderStats& stats) 
   glUniform1f(inner_, inner);
   glUniform1f(outer_, outer);
   glBindTexture(GL_TEXTURE_2D, target_.color);
-  triangle_.Draw(stats);
+  shade.Draw(stats, shaded);
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
 }

@@ -11,6 +11,7 @@
 #include "platform/gl/draw_lists.h"
 #include "platform/gl/merged_meshes.h"
 #include "platform/gl/program.h"
+#include "platform/gl/screen_shade.h"
 #include "platform/gl/targets.h"
 
 namespace gl {
@@ -28,8 +29,9 @@ class OutlinePass {
   // is composed, so the drawing buffer is not left and come back to (which a tiled
   // rasteriser pays for with the whole buffer).
   void DrawMask(const FrameView& v, const DrawLists& lists, const GpuStore& store, RenderStats& stats);
-  // The line traced over `out`, `v.width` x `v.height`, from this frame's mask.
-  void Trace(const FrameView& v, GLuint out, RenderStats& stats);
+  // The line traced over `out`, `v.width` x `v.height`, from this frame's mask; under the
+  // GUI's bands of `shade` when `shaded`, as the picture beneath it is then.
+  void Trace(const FrameView& v, const ScreenShade& shade, bool shaded, GLuint out, RenderStats& stats);
 
  private:
   PendingProgram pendingMask_, pendingLine_;
@@ -37,7 +39,6 @@ class OutlinePass {
   GLint maskViewProj_ = -1;
   GLint texel_ = -1, rect_ = -1, inner_ = -1, outer_ = -1;
   PlacedMeshes placed_;
-  FullScreenTriangle triangle_;
   Target target_;
   // This frame's rectangle: in the drawing buffer's pixels, and in the mask's; empty for none.
   int px0_ = 0, py0_ = 0, px1_ = 0, py1_ = 0, mx0_ = 0, my0_ = 0, mx1_ = 0, my1_ = 0;

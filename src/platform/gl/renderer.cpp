@@ -20,6 +20,7 @@
 #include "platform/gl/post_pass.h"
 #include "platform/gl/render_scale.h"
 #include "platform/gl/scale_up_pass.h"
+#include "platform/gl/screen_shade.h"
 #include "platform/gl/shadow_pass.h"
 #include "platform/gl/sprite_pass.h"
 #include "platform/gl/targets.h"
@@ -52,6 +53,7 @@ struct GLRenderer::Impl {
   gl::ScaleUpPass scaleUp;
   gl::OutlinePass outline;
   gl::GuiPass gui;
+  gl::ScreenShade shade;  // the GUI's bands of shade, laid by the post pass and the line
   // The world's target at the render scale, which the post-processing reads, and its
   // multisampled twin when asked for.
   gl::Target world;
@@ -107,6 +109,7 @@ bool GLRenderer::Impl::Init() {
     return false;
   }
   opaque.Create();
+  shade.Create();
   faded.Create();
   transparent.Create();
   glBindVertexArray(0);
@@ -129,6 +132,7 @@ void GLRenderer::Impl::Destroy() {
   scaleUp.Destroy();
   outline.Destroy();
   gui.Destroy();
+  shade.Destroy();
   world.Destroy();
   worldMs.Destroy();
   ok = false;
@@ -150,6 +154,7 @@ void GLRenderer::Impl::Forget() {
   scaleUp.Forget();
   outline.Forget();
   gui.Forget();
+  shade.Forget();
   world.Forget();
   worldMs.Forget();
   ok = false;
@@ -240,18 +245,24 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   // through the scale-up.
   const GLuint glow = v.bloomStrength > 0.0f && !lean ? bloom.Run(v, world, stats) : 0;
   lap(stats.bloomMs);
+  // Below full scale the scale-up lays the GUI's bands of shade on the picture; at full scale
+  // the GUI draws them.
+  bool shadeLaid = false;
   if (world.width == v.width && world.height == v.height) {
+    shade.Build(nullptr, v.height);
     post.Run(v, world, glow, out, stats);
   } else if (scaleUp.EnsureInput(world.width, world.height, v.mayWait)) {
+    shade.Build(v.gui ? &v.gui->shades : nullptr, v.height);
     post.Run(v, world, glow, scaleUp.input().fbo, stats);
-    scaleUp.Run(v, out, stats);
+    scaleUp.Run(v, shade, out, stats);
+    shadeLaid = shade.HasBands();
   }
   // The cat's line, on the finished picture at its full size.
-  outline.Trace(v, out, stats);
+  outline.Trace(v, shade, shadeLaid, out, stats);
   lap(stats.postMs);
 
   // 8. The GUI on top, at full resolution.
-  gui.Run(v, out, store, stats);
+  gui.Run(v, out, store, !shadeLaid, stats);
   lap(stats.guiMs);
 
   // After a lean first frame the mesh shader's kinds compile behind it, and the next frame
