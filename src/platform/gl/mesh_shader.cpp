@@ -77,7 +77,7 @@ uniform vec3 uLightDir;     // towards the light
 uniform vec3 uLightColor;   // colour times intensity
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
-uniform vec2 uFogRange;     // start, end
+uniform vec2 uFogLine;      // the fog at a distance d is d * x + y, clamped
 uniform vec3 uCamPos;
 uniform float uUnlit;
 uniform float uFogOn;
@@ -153,9 +153,10 @@ void main() {
       glow += 0.35 * rim;
     }
   }
-  if (uFogOn > 0.5) {
-    float d = distance(vWorld, uCamPos);
-    float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  {
+    // Linear from the fog's start to its end, as one multiply-add on the distance, and none
+    // where the material takes no fog: no branch and no divide for every pixel of the world.
+    float f = clamp(distance(vWorld, uCamPos) * uFogLine.x + uFogLine.y, 0.0, 1.0) * uFogOn;
     c = mix(c, uFogColor, f);
     glow *= 1.0 - f;
   }
@@ -187,7 +188,7 @@ void BindUniforms(gl::MeshShader::Program& m, GLuint p) {
   m.lightColor = glGetUniformLocation(p, "uLightColor");
   m.ambient = glGetUniformLocation(p, "uAmbient");
   m.fogColor = glGetUniformLocation(p, "uFogColor");
-  m.fogRange = glGetUniformLocation(p, "uFogRange");
+  m.fogLine = glGetUniformLocation(p, "uFogLine");
   m.camPos = glGetUniformLocation(p, "uCamPos");
   m.unlit = glGetUniformLocation(p, "uUnlit");
   m.fogOn = glGetUniformLocation(p, "uFogOn");
@@ -285,7 +286,8 @@ void gl::MeshShader::FrameUniforms(const Program& p, const FrameView& v, const S
   glUniform3f(p.lightColor, v.lightColor.r, v.lightColor.g, v.lightColor.b);
   glUniform3f(p.ambient, v.ambient.r, v.ambient.g, v.ambient.b);
   glUniform3f(p.fogColor, v.fogColor.r, v.fogColor.g, v.fogColor.b);
-  glUniform2f(p.fogRange, v.fogStart, v.fogEnd);
+  const float fogPerUnit = 1.0f / std::max(v.fogEnd - v.fogStart, 0.001f);
+  glUniform2f(p.fogLine, fogPerUnit, -v.fogStart * fogPerUnit);
   glUniform3f(p.camPos, v.camPos.x, v.camPos.y, v.camPos.z);
   // About 1.5 pixels of a 720-line picture, so the line looks alike at every size.
   glUniform1f(p.edgePx, std::max(1.2f, 1.5f * static_cast<float>(v.targetHeight) / 720.0f));

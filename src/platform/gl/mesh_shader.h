@@ -26,7 +26,7 @@ class MeshShader {
   struct Program {
     GLuint id = 0;
     GLint viewProj, shadowMat, uvScale, tex, shadowMap, color, emission, rim, edgePx, lightDir, lightColor, ambient,
-        fogColor, fogRange, camPos, unlit, fogOn, shadowOn, opaque;
+        fogColor, fogLine, camPos, unlit, fogOn, shadowOn, opaque;
   };
 
   // The program that does everything by its uniforms, which the first frames draw with.
