@@ -23,7 +23,7 @@ void gl::FadedPass::Run(const FrameView& v, const std::vector<DrawItem>& items, 
     const Material* current = nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i].mat != current)
-        MeshShader::SetMaterial(shader_.Use(*items[i].mat), *items[i].mat, items[i].receive, v.shadows, store);
+        MeshShader::SetMaterial(shader_.Use(*items[i].mat, items[i].receive && v.shadows), *items[i].mat, items[i].receive, v.shadows, store);
       current = items[i].mat;
       draw(i);
     }
@@ -37,7 +37,7 @@ void gl::FadedPass::Run(const FrameView& v, const std::vector<DrawItem>& items, 
   for (size_t i = 0; i < items.size(); ++i) {
     const DrawItem& it = items[i];
     glBlendColor(0, 0, 0, it.alpha);
-    MeshShader::SetMaterial(shader_.Use(*it.mat), *it.mat, it.receive, v.shadows, store);
+    MeshShader::SetMaterial(shader_.Use(*it.mat, it.receive && v.shadows), *it.mat, it.receive, v.shadows, store);
     draw(i);
     ++stats.meshRenderers;
     stats.triangles += store.mesh(it.mesh).indexCount / 3;

@@ -131,7 +131,11 @@ void main() {
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
 #endif
     // The map is read only where the light falls: a face turned away is dark whatever it says.
+#ifdef NO_SHADOW
+    float sh = 1.0;
+#else
     float sh = uShadowOn > 0.5 && nl > 0.0 ? Shadow(vShadow) : 1.0;
+#endif
     c = tex.rgb * (ambient + uLightColor * (nl * sh)) + glow;
     if (HAS_RIM) {
       vec3 n = normalize(vNormal);
@@ -214,6 +218,7 @@ void gl::MeshShader::StartKinds() {
   if (kindsStarted_) return;
   kindsStarted_ = true;
   pending_[kLit] = StartLink(kMeshVS, kMeshFS, "#define KIND_LIT 1\n");
+  pending_[kLitUnshadowed] = StartLink(kMeshVS, kMeshFS, "#define KIND_LIT 1\n#define NO_SHADOW 1\n");
   pending_[kRim] = StartLink(kMeshVS, kMeshFS, "#define KIND_RIM 1\n");
   pending_[kUnlit] = StartLink(kMeshVS, kMeshFS, "#define KIND_UNLIT 1\n");
 }
@@ -261,11 +266,11 @@ void gl::MeshShader::BeginPass(const FrameView& v, const ShadowInput& shadow) {
   current_ = 0;
 }
 
-const gl::MeshShader::Program& gl::MeshShader::Use(const Material& m) {
+const gl::MeshShader::Program& gl::MeshShader::Use(const Material& m, bool shadowed) {
   Kind k = kAll;
   if (programs_[kLit].id) {
     const bool rim = m.rim.r * m.rim.a != 0.0f || m.rim.g * m.rim.a != 0.0f || m.rim.b * m.rim.a != 0.0f;
-    k = m.unlit ? kUnlit : rim ? kRim : kLit;
+    k = m.unlit ? kUnlit : rim ? kRim : shadowed ? kLit : kLitUnshadowed;
   }
   const Program& p = programs_[k];
   if (fresh_[k]) {

@@ -32,8 +32,9 @@ class MeshShader {
   // The program that does everything by its uniforms, which the first frames draw with.
   void Start();
   bool Finish(std::string& log);
-  // One program for each kind of material (lit, lit with a rim, unlit), each without the work
-  // the others need: handed to the driver after the first frame, collected before the next.
+  // One program for each kind of material (lit, lit and out of the shadows' reach, lit with a
+  // rim, unlit), each without the work the others need: handed to the driver after the first
+  // frame, collected before the next.
   // Until then, or when one fails to build (warned about once), the first program draws.
   void StartKinds();
   void FinishKinds();
@@ -43,14 +44,16 @@ class MeshShader {
   // A pass's draws begin: the frame's camera, light, fog and shadow map go to each program on
   // its first use after this.
   void BeginPass(const FrameView& v, const ShadowInput& shadow);
-  // Makes the program for `m` current (the shadow map on unit 1, unit 0 left active).
-  const Program& Use(const Material& m);
+  // Makes the program for `m` current (the shadow map on unit 1, unit 0 left active);
+  // `shadowed`: whether what it draws receives this frame's shadows (the walls of the street
+  // do not, and pay nothing for the map).
+  const Program& Use(const Material& m, bool shadowed);
   // A material's colours, texture (unit 0) and culling; `shadows`: whether this frame has a
   // shadow map to receive from.
   static void SetMaterial(const Program& p, const Material& m, bool receive, bool shadows, GpuStore& store);
 
  private:
-  enum Kind { kAll, kLit, kRim, kUnlit, kKinds };
+  enum Kind { kAll, kLit, kLitUnshadowed, kRim, kUnlit, kKinds };
   static void FrameUniforms(const Program& p, const FrameView& v, const ShadowInput& shadow);
   PendingProgram pending_[kKinds];
   Program programs_[kKinds]{};

@@ -57,7 +57,7 @@ void gl::OpaquePass::Run(const FrameView& v, const std::vector<DrawItem>& items,
   for (const Group& gr : groups_) {
     const DrawItem& first = items[gr.first];
     if (first.mat != current || first.receive != currentReceive) {
-      MeshShader::SetMaterial(shader_.Use(*first.mat), *first.mat, first.receive, v.shadows, store);
+      MeshShader::SetMaterial(shader_.Use(*first.mat, first.receive && v.shadows), *first.mat, first.receive, v.shadows, store);
       current = first.mat;
       currentReceive = first.receive;
     }

@@ -16,7 +16,7 @@ void gl::TransparentPass::Run(const FrameView& v, const std::vector<DrawItem>& i
     const DrawItem& it = items[i];
     if (it.mat->blend == BlendMode::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE);
     else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-    MeshShader::SetMaterial(shader_.Use(*it.mat), *it.mat, it.receive, v.shadows, store);
+    MeshShader::SetMaterial(shader_.Use(*it.mat, it.receive && v.shadows), *it.mat, it.receive, v.shadows, store);
     const GpuMesh& gm = store.mesh(it.mesh);
     glBindVertexArray(gm.vao);
     instances_.Bind(i);
