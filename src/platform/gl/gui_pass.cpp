@@ -124,10 +124,15 @@ void gl::GuiPass::Run(const FrameView& v, GLuint out, GpuStore& store, bool with
   if (ib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), dl.indices.data());
   if (sib) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ib), static_cast<GLsizeiptr>(sib), shadeIndices_.data());
   glActiveTexture(GL_TEXTURE0);
-  for (size_t k = 0; k < dl.shades.size() && !shadeIndices_.empty(); ++k) {
+  for (size_t k = 0; k < dl.shades.size() && !shadeIndices_.empty();) {
+    // Bands of one ramp (the menu's two) in one draw.
+    size_t end = k + 1;
+    while (end < dl.shades.size() && dl.shades[end].ramp == dl.shades[k].ramp) ++end;
     glBindTexture(GL_TEXTURE_2D, store.EnsureTexture(dl.shades[k].ramp));
-    DrawElements(stats, GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(ib + k * 6 * sizeof(uint32_t)));
+    DrawElements(stats, GL_TRIANGLES, static_cast<GLsizei>(6 * (end - k)), GL_UNSIGNED_INT,
+                 reinterpret_cast<void*>(ib + k * 6 * sizeof(uint32_t)));
     ++stats.guiDrawCalls;
+    k = end;
   }
   if (!list) return;
   const uint32_t maxIndex = static_cast<uint32_t>(dl.indices.size());
