@@ -668,7 +668,8 @@ namespace {
 // A texture drawn before anything else of the frame, across the whole screen, that is a ramp
 // one texel wide of one colour: a band of shade on the picture (see GuiShade), when it is.
 bool AsShade(const Texture* tex, const Rect& r, const Rect& tc, Color32 c) {
-  if (!gList.vertices.empty() || gList.shades.size() >= 8 || !tex || tex->width != 1 || tex->height < 1 || !tex->bilinear || tex->repeat ||
+  if (!gList.vertices.empty() || gList.shades.size() >= 8) return false;
+  if (!tex || tex->width != 1 || tex->height < 1 || !tex->bilinear || tex->repeat ||
       tex->pixels.size() < static_cast<size_t>(tex->height) * 4)
     return false;
   const Mat4& m = Gui::matrix;

@@ -53,7 +53,7 @@ struct GLRenderer::Impl {
   gl::ScaleUpPass scaleUp;
   gl::OutlinePass outline;
   gl::GuiPass gui;
-  gl::ScreenShade shade;  // the GUI's bands of shade, laid by the post pass and the line
+  gl::ScreenShade shade;  // the GUI's bands of shade, laid by the scale-up and the line
   // The world's target at the render scale, which the post-processing reads, and its
   // multisampled twin when asked for.
   gl::Target world;
@@ -248,11 +248,11 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   // Below full scale the scale-up lays the GUI's bands of shade on the picture; at full scale
   // the GUI draws them.
   bool shadeLaid = false;
-  if (world.width == v.width && world.height == v.height) {
-    shade.Build(nullptr, v.height);
+  const bool fullScale = world.width == v.width && world.height == v.height;
+  shade.Build(!fullScale && v.gui ? &v.gui->shades : nullptr, v.height);
+  if (fullScale) {
     post.Run(v, world, glow, out, stats);
   } else if (scaleUp.EnsureInput(world.width, world.height, v.mayWait)) {
-    shade.Build(v.gui ? &v.gui->shades : nullptr, v.height);
     post.Run(v, world, glow, scaleUp.input().fbo, stats);
     scaleUp.Run(v, shade, out, stats);
     shadeLaid = shade.HasBands();
