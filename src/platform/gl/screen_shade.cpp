@@ -80,34 +80,38 @@ void gl::ScreenShade::Band(const GuiShade& sh) {
   const auto off = [](const Shade& a, const Shade& b) {
     return std::max(std::max(std::fabs(a.r - b.r), std::fabs(a.g - b.g)), std::max(std::fabs(a.b - b.b), std::fabs(a.w - b.w)));
   };
+  shades_.clear();
+  for (float y : rows_) shades_.push_back(shadeAt(y));
   size_t from = 0;
   while (from + 1 < rows_.size()) {
-    const Shade s0 = shadeAt(rows_[from]);
+    const Shade& s0 = shades_[from];
     size_t to = from + 1;
     while (to + 1 < rows_.size()) {
       const size_t next = to + 1;
-      const Shade s1 = shadeAt(rows_[next]);
+      const Shade& s1 = shades_[next];
       bool straight = true;
       for (size_t k = from + 1; k < next && straight; ++k) {
         const float t = (rows_[k] - rows_[from]) / (rows_[next] - rows_[from]);
         const Shade line{s0.r + (s1.r - s0.r) * t, s0.g + (s1.g - s0.g) * t, s0.b + (s1.b - s0.b) * t, s0.w + (s1.w - s0.w) * t};
-        straight = off(line, shadeAt(rows_[k])) <= kTolerance;
+        straight = off(line, shades_[k]) <= kTolerance;
       }
       if (!straight) break;
       to = next;
     }
-    Strip(rows_[from], rows_[to], s0, shadeAt(rows_[to]));
+    Strip(rows_[from], rows_[to], s0, shades_[to]);
     from = to;
   }
 }
 
 void gl::ScreenShade::Build(const std::vector<GuiShade>* shades, int height) {
-  height_ = static_cast<float>(std::max(height, 1));
-  vertices_.clear();
   order_.clear();
   if (shades)
     for (const GuiShade& s : *shades)
       if (s.ramp && s.ramp->height > 0) order_.push_back(&s);
+  // A frame of play has no band: the triangle already in the buffer serves it again.
+  if (order_.empty() && count_ == 3) return;
+  height_ = static_cast<float>(std::max(height, 1));
+  vertices_.clear();
   std::sort(order_.begin(), order_.end(), [](const GuiShade* a, const GuiShade* b) { return a->top < b->top; });
   const Shade none{0, 0, 0, 1};
   // First the one triangle that covers the target, shading nothing, as any full-screen pass;

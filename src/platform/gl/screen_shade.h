@@ -52,6 +52,7 @@ class ScreenShade {
   void Band(const GuiShade& band);
   std::vector<float> vertices_;  // this frame's; keeps its capacity
   std::vector<float> rows_;      // one band's breaks, in pixels
+  std::vector<Shade> shades_;    // and its shade at each
   std::vector<const GuiShade*> order_;
   float height_ = 1;
   GLuint vao_ = 0, vbo_ = 0;
