@@ -604,3 +604,37 @@ TEST(RenderOutline, AnOutlinedGroupGetsAWarmLineInsideAndADarkOneOutsideAtAnySca
     EXPECT_NEAR(sum(left + 1), sum(180), 12) << "without the line the edge is the box's own";
   }
 }
+
+// The line is traced only within the rectangle the outlined meshes cover on screen: a box
+// turned on its corner reaches past its unturned self, and is lined out to its tips.
+TEST(RenderOutline, ABoxTurnedOnItsCornerIsLinedToItsTips) {
+  RenderStage st(360, 360);
+  REQUIRE_STAGE(st);
+  QualitySettings::SetQualityLevel(0, false);
+  st.renderer->bloomStrength = 0.0f;
+  st.camera->background = Color(0.45f, 0.45f, 0.5f, 1);
+  Node* hero = st.scene->CreateNode("Hero");
+  MeshRenderer* box = st.Show(TrackSpawner::MeshBuilder::CreateCube(), st.Flat({0.3f, 0.3f, 0.3f}), {0, 0, 4}, Vec3(2.0f), hero);
+  box->node()->localRotation = AngleAxis(45.0f, {0, 0, 1});
+  hero->Add<FadeGroup>()->outline = true;
+  st.Render();
+  auto sum = [&](int x, int y) {
+    Rgba p = st.At(x, y);
+    return p.r + p.g + p.b;
+  };
+  // Along the middle row and the middle column, from the edge in: the dark line, then the
+  // warm one, at both tips.
+  const int background = sum(0, 180);
+  int left = 0, top = 0;
+  while (left < 180 && sum(left, 180) > background - 60) ++left;
+  while (top < 180 && sum(180, top) > background - 60) ++top;
+  ASSERT_GT(left, 20);
+  ASSERT_GT(top, 20);
+  EXPECT_LT(sum(left, 180), 40) << "a dark line at the left tip";
+  EXPECT_LT(sum(180, top), 40) << "and at the top one";
+  int x = left, y = top;
+  while (x < 180 && sum(x, 180) < 40) ++x;
+  while (y < 180 && sum(180, y) < 40) ++y;
+  EXPECT_GT(st.At(x + 1, 180).r, 200) << "the warm line inside the left tip";
+  EXPECT_GT(st.At(180, y + 1).r, 200) << "and inside the top one";
+}

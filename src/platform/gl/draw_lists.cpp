@@ -37,6 +37,24 @@ void gl::DrawLists::Collect(const Node* root, const FrameView& view, GpuStore& s
   std::sort(outlined.begin(), outlined.end(), [](const DrawItem& a, const DrawItem& b) { return a.mesh < b.mesh; });
 }
 
+void gl::DrawLists::OutlineCorners(const Mat4& model, const Vec3& center, const Vec3& extents) {
+  // A mesh's own box turned with it, not the world box around that: a turned box's world box
+  // reaches past its corners, and every pixel of the rectangle is traced at the screen's size.
+  const Mat4 m = view_->viewProj * model;
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 p = center + Vec3((i & 1) ? extents.x : -extents.x, (i & 2) ? extents.y : -extents.y,
+                                 (i & 4) ? extents.z : -extents.z);
+    const Vec4 c = m * Vec4(p, 1.0f);
+    if (c.w <= 1e-3f) {
+      outlineBehind = true;
+      return;
+    }
+    const float x = c.x / c.w, y = c.y / c.w;
+    outlineRect = Vec4(std::min(outlineRect.x, x), std::min(outlineRect.y, y), std::max(outlineRect.z, x),
+                       std::max(outlineRect.w, y));
+  }
+}
+
 void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade, bool outline) {
   if (!n->activeSelf()) return;
   const FrameView& v = *view_;
@@ -94,9 +112,8 @@ void gl::DrawLists::Walk(const Node* n, const Mat4& parent, float groupFade, boo
       else if (it.fade) faded.push_back(it);
       else opaque.push_back(it);
       if (outline && mr->material->blend == BlendMode::Opaque) {
-        if (outlined.empty()) outlineLo = c0 - e, outlineHi = c0 + e;
-        outlineLo = glm::min(outlineLo, c0 - e);
-        outlineHi = glm::max(outlineHi, c0 + e);
+        if (outlined.empty()) outlineRect = Vec4(1, 1, -1, -1), outlineBehind = false;
+        OutlineCorners(world, mr->mesh->bounds.center, mr->mesh->bounds.extents);
         outlined.push_back(it);
       }
     } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {

@@ -30,10 +30,12 @@ struct DrawItem {
 struct DrawLists {
   // `faded`: opaque things that fade near the lens, drawn see-through after the opaque world.
   std::vector<DrawItem> opaque, faded, transparent, casters;
-  // The opaque meshes under an outlined group, also in the lists above, and the world box
-  // around them all (valid when there are any).
+  // The opaque meshes under an outlined group, also in the lists above, and the rectangle on
+  // screen their boxes cover (x0, y0, x1, y1 in clip space, the corners of each mesh's own
+  // box projected; valid when there are any), unless a corner is behind the lens.
   std::vector<DrawItem> outlined;
-  Vec3 outlineLo{0.0f}, outlineHi{0.0f};
+  Vec4 outlineRect{0.0f};
+  bool outlineBehind = false;
   std::vector<const ParticleEmitter*> emitters;
   std::vector<Mat4> emitterMatrices;
   TextBatch text;
@@ -48,6 +50,8 @@ struct DrawLists {
   // groupFade: the fade amount of the group (FadeGroup) the node belongs to, 0 for none, -1
   // under a group that never fades; outline: under an outlined group.
   void Walk(const Node* n, const Mat4& parent, float groupFade, bool outline);
+  // Widens the outline's rectangle by a mesh's box under `model`.
+  void OutlineCorners(const Mat4& model, const Vec3& center, const Vec3& extents);
   const FrameView* view_ = nullptr;
   GpuStore* store_ = nullptr;
   RenderStats* stats_ = nullptr;

@@ -98,17 +98,10 @@ void gl::OutlinePass::Forget() {
 void gl::OutlinePass::DrawMask(const FrameView& v, const DrawLists& lists, const GpuStore& store, RenderStats& stats) {
   px1_ = px0_;
   if (!v.camera || !v.outlines || lists.outlined.empty() || !mask_) return;
-  // The silhouette's rectangle on screen, from the corners of the outlined meshes' box; none
+  // The silhouette's rectangle on screen, from the corners of the outlined meshes' boxes; none
   // when any corner is behind the lens (the cat is never there in play).
-  float x0 = 1, y0 = 1, x1 = -1, y1 = -1;
-  for (int i = 0; i < 8; ++i) {
-    const Vec3 p((i & 1) ? lists.outlineHi.x : lists.outlineLo.x, (i & 2) ? lists.outlineHi.y : lists.outlineLo.y,
-                 (i & 4) ? lists.outlineHi.z : lists.outlineLo.z);
-    const Vec4 c = v.viewProj * Vec4(p, 1.0f);
-    if (c.w <= 1e-3f) return;
-    x0 = std::min(x0, c.x / c.w), x1 = std::max(x1, c.x / c.w);
-    y0 = std::min(y0, c.y / c.w), y1 = std::max(y1, c.y / c.w);
-  }
+  if (lists.outlineBehind) return;
+  const float x0 = lists.outlineRect.x, y0 = lists.outlineRect.y, x1 = lists.outlineRect.z, y1 = lists.outlineRect.w;
   // The line's widths grow with the picture, as a line of the GUI would.
   const float unit = static_cast<float>(std::min(v.width, v.height)) / 360.0f;
   const float inner = std::max(3.0f, std::round(unit) + 1.0f);
