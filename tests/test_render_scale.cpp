@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/track/track_spawner.h"
@@ -372,6 +374,48 @@ TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheNextIsWhole) {
   EXPECT_EQ(next.targetWidth, 1280);
   EXPECT_EQ(next.shadowDrawCalls, whole.shadowDrawCalls);
   EXPECT_EQ(next.postDrawCalls, whole.postDrawCalls);
+}
+
+// Where the driver says when a program is done, the frames after a lean first one do not wait
+// for the mesh shader's kinds: they draw with the program for all until the kinds are linked,
+// then with them, and the picture is the same either way.
+TEST(RenderScale, AfterALeanFirstFrameTheKindsAreTakenWhenTheDriverHasThemNotWaitedFor) {
+  RenderStage st(640, 360);
+  REQUIRE_STAGE(st);
+  if (!GLHasExtension("GL_KHR_parallel_shader_compile")) GTEST_SKIP() << "this GL cannot tell when a link is done";
+  QualitySettings::SetQualityLevel(1, true);
+  st.camera->node()->localPosition = {0, 6, -6};
+  st.camera->node()->localRotation = Euler(40, 0, 0);
+  Mesh* cube = TrackSpawner::MeshBuilder::CreateCube();
+  st.Show(cube, st.Flat({0.8f, 0.8f, 0.8f}, false), {0, -0.5f, 0}, {20, 1, 20});
+  st.Show(cube, st.Flat({0.9f, 0.4f, 0.2f}, false), {0, 1, 0}, {2, 2, 2});
+  GLRenderer& r = *st.renderer;
+  r.leanFirstFrame = true;
+  r.parallelCompile = true;
+  ASSERT_TRUE(r.Init());
+  EXPECT_FALSE(st.Render().meshKinds) << "the lean first frame";
+  // The frames after it, until one draws with the kinds.
+  std::vector<uint8_t> withoutKinds;
+  bool kinds = false;
+  for (int i = 0; i < 400 && !kinds; ++i) {
+    kinds = st.Render().meshKinds;
+    if (!kinds) {
+      withoutKinds = st.pixels;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ASSERT_TRUE(kinds) << "the kinds never came";
+  ASSERT_FALSE(withoutKinds.empty()) << "the frame after the lean one already had them";
+  // The antialiasing filter may have come in the meantime too: one frame more with both.
+  st.Render();
+  int differ = 0;
+  for (size_t i = 0; i < st.pixels.size(); i += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(st.pixels[i + c] - withoutKinds[i + c]) > 8) {
+        ++differ;
+        break;
+      }
+  EXPECT_LT(differ, 640 * 360 / 100) << "the kinds draw what the program for all drew";
 }
 
 TEST(RenderScale, ABackendsOwnFloorHoldsTheScaleAndTheDetailUntilItLetsGo) {

@@ -102,6 +102,7 @@ FrameView gl::BuildFrameView(const GLRenderer& s, RenderScaleController& scaler,
   // frames are still slow there.
   v.antialias = s.antialias && !v.shedAa && v.pc;
   v.msaaSamples = s.msaaSamples;
+  v.parallelCompile = s.parallelCompile;
   v.bloomStrength = s.bloomStrength;
   v.outlines = s.outlines;
   v.shadowMapSize = s.shadowMapSize;

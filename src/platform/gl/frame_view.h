@@ -56,6 +56,9 @@ struct FrameView {
   // Whether the frame may wait for the GPU to answer a question (the lean first frame may not:
   // in a browser every answer waits for all the work sent before it).
   bool mayWait = true;
+  // The driver says when a program is done without waiting (GLRenderer::parallelCompile): one
+  // handed over ahead and not done yet is left out of this frame.
+  bool parallelCompile = false;
 
   const GuiDrawList* gui = nullptr;
 };

@@ -223,8 +223,10 @@ void gl::MeshShader::StartKinds() {
   pending_[kUnlit] = StartLink(kMeshVS, kMeshFS, "#define KIND_UNLIT 1\n");
 }
 
-void gl::MeshShader::FinishKinds() {
+void gl::MeshShader::FinishKinds(bool parallel) {
   if (!kindsStarted_ || kindsFailed_ || programs_[kLit].id) return;
+  for (int k = kLit; k < kKinds; ++k)
+    if (!LinkReady(pending_[k], parallel)) return;
   std::string log;
   GLuint ids[kKinds] = {};
   bool built = true;

@@ -34,10 +34,13 @@ class MeshShader {
   bool Finish(std::string& log);
   // One program for each kind of material (lit, lit and out of the shadows' reach, lit with a
   // rim, unlit), each without the work the others need: handed to the driver after the first
-  // frame, collected before the next.
+  // frame, collected before the next; with `parallel` (the driver compiles behind our back and
+  // says when it is done) collected on the first frame that finds them all linked, with no
+  // frame waiting for them.
   // Until then, or when one fails to build (warned about once), the first program draws.
   void StartKinds();
-  void FinishKinds();
+  void FinishKinds(bool parallel);
+  bool kindsReady() const { return programs_[kLit].id != 0; }
   void Destroy();
   void Forget();
 

@@ -144,10 +144,13 @@ void gl::PostPass::Forget() {
   triangle_.Forget();
 }
 
+void gl::PostPass::StartVariants() { fxaaVariant_.Start(kFullScreenVS, kCompositeFS, "#define FXAA 1\n"); }
+
 void gl::PostPass::Run(const FrameView& v, const Target& scene, GLuint bloom, GLuint out, RenderStats& stats) {
   BeginFullScreen(out, scene.width, scene.height);
   const bool aa = v.antialias && fxaaVariant_.Ensure(kFullScreenVS, kCompositeFS, "#define FXAA 1\n", "gl-shader-fxaa",
-                                                     "the antialiasing shader", [this](GLuint p) { BindUniforms(fxaa_, p); });
+                                                     "the antialiasing shader", [this](GLuint p) { BindUniforms(fxaa_, p); },
+                                                     v.parallelCompile);
   const Program& c = aa ? fxaa_ : plain_;
   glUseProgram(c.id);
   glActiveTexture(GL_TEXTURE1);

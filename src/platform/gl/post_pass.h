@@ -16,6 +16,9 @@ struct FrameView;
 class PostPass {
  public:
   void Start();
+  // The antialiasing filter's program handed to the driver ahead of the first frame that
+  // draws with it (after a lean first frame).
+  void StartVariants();
   bool Finish(std::string& log);
   void Destroy();
   void Forget();

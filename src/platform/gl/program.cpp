@@ -81,6 +81,15 @@ GLuint gl::FinishLink(PendingProgram& p, std::string& log) {
   return program;
 }
 
+bool gl::LinkReady(const PendingProgram& p, bool parallel) {
+  if (!parallel || !p.program) return true;
+  // GL_COMPLETION_STATUS_KHR.
+  constexpr GLenum kCompletionStatus = 0x91B1;
+  GLint done = GL_TRUE;
+  glGetProgramiv(p.program, kCompletionStatus, &done);
+  return done != GL_FALSE;
+}
+
 GLuint gl::Link(const char* vs, const char* fs, std::string& log, const char* defines) {
   PendingProgram p = StartLink(vs, fs, defines);
   return FinishLink(p, log);

@@ -31,6 +31,10 @@ extern const char* const kPlacedPositionVS;
 PendingProgram StartLink(const char* vs, const char* fs, const char* defines = "");
 // The linked program, or 0 with the reason added to log.
 GLuint FinishLink(PendingProgram& p, std::string& log);
+// Whether FinishLink would answer at once: the driver says so without waiting where it may
+// compile behind the program's back (`parallel`: KHR_parallel_shader_compile is on); without
+// that, asking is what waits, so the answer is always yes.
+bool LinkReady(const PendingProgram& p, bool parallel);
 GLuint Link(const char* vs, const char* fs, std::string& log, const char* defines = "");
 
 // A variant of a pass's program (the same texts with one define) that only some frames draw
@@ -40,14 +44,26 @@ GLuint Link(const char* vs, const char* fs, std::string& log, const char* define
 struct ProgramVariant {
   GLuint id = 0;
   bool failed = false;
+  // Handed to the driver ahead of its first use (Start) and not yet collected.
+  PendingProgram pending;
+  void Start(const char* vs, const char* fs, const char* define) {
+    if (!id && !failed && !pending.program) pending = StartLink(vs, fs, define);
+  }
   // True once the program is there; `key` and `what` name it in the warning. `bind` takes
-  // the new program's uniforms.
+  // the new program's uniforms. One that was started and that the driver (`parallel`: it can
+  // tell) has not finished yet is not waited for: false, this frame goes without it.
   template <typename Bind>
-  bool Ensure(const char* vs, const char* fs, const char* define, const char* key, const char* what, Bind&& bind) {
+  bool Ensure(const char* vs, const char* fs, const char* define, const char* key, const char* what, Bind&& bind,
+              bool parallel = false) {
     if (id) return true;
     if (failed) return false;
     std::string log;
-    id = Link(vs, fs, log, define);
+    if (pending.program) {
+      if (!LinkReady(pending, parallel)) return false;
+      id = FinishLink(pending, log);
+    } else {
+      id = Link(vs, fs, log, define);
+    }
     if (!id) {
       WarnFailed(key, what, log);
       failed = true;
@@ -58,6 +74,7 @@ struct ProgramVariant {
   }
   void Destroy() {
     if (id) glDeleteProgram(id);
+    pending.Destroy();
     *this = ProgramVariant{};
   }
 

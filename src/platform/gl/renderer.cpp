@@ -100,7 +100,7 @@ bool GLRenderer::Impl::Init() {
   built = post.Finish(log) && built;
   built = scaleUp.Finish(log) && built;
   built = outline.Finish(log) && built;
-  meshShader.FinishKinds();
+  meshShader.FinishKinds(false);
   glUseProgram(0);
   if (!built) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
@@ -266,12 +266,14 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   lap(stats.guiMs);
 
   // After a lean first frame the mesh shader's kinds compile behind it, and the next frame
-  // collects them.
+  // collects them (or the first that finds them done, where the driver can tell).
+  stats.meshKinds = meshShader.kindsReady();
   if (lean) {
     meshShader.StartKinds();
+    if (settings.antialias && v.pc) post.StartVariants();
     glFlush();
   } else {
-    meshShader.FinishKinds();
+    meshShader.FinishKinds(settings.parallelCompile);
   }
   // What the backend finds after the frame: its framebuffer, and GL's usual state.
   glBindFramebuffer(GL_FRAMEBUFFER, out);
@@ -306,6 +308,16 @@ int GLRenderer::detailShed() const { return renderScaleOverride > 0.0f ? 0 : imp
 bool GLRenderer::antialiasShed() const { return renderScaleOverride <= 0.0f && impl_->shedAa; }
 bool GLRenderer::shadowsShed() const { return renderScaleOverride <= 0.0f && impl_->shedShadows; }
 void GLRenderer::DropGpuResources() { impl_->Forget(); }
+
+bool GLHasExtension(const char* name) {
+  GLint n = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  for (GLint i = 0; i < n; ++i) {
+    const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (e && std::strcmp(e, name) == 0) return true;
+  }
+  return false;
+}
 
 void ReadPixelsTopDown(int width, int height, std::vector<uint8_t>& out) {
   out.resize(static_cast<size_t>(width) * height * 4);

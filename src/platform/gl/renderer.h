@@ -36,6 +36,7 @@ struct RenderStats {
   int64_t triangles = 0;
   int targetWidth = 0, targetHeight = 0;  // the 3D passes' target
   int detailShed = 0;                     // extras dropped below the render scale's floor
+  bool meshKinds = false;  // the world was drawn with the mesh shader's kinds, not the program for all
   // With GLRenderer::timePasses: milliseconds of each pass, each ended by a glFinish.
   float shadowMs = 0, opaqueMs = 0, transparentMs = 0, spriteMs = 0, bloomMs = 0, postMs = 0, guiMs = 0;
 };
@@ -99,6 +100,11 @@ class GLRenderer {
   // world at the smallest render scale with no shadow map, bloom or antialiasing; the next
   // frame is whole. Off by default: a screenshot of the first frame shows the full picture.
   bool leanFirstFrame = false;
+  // The driver compiles programs behind our back and says when one is done without waiting
+  // (KHR_parallel_shader_compile, which the backend has switched on): the programs handed over
+  // after a lean first frame are then collected on the first frame that finds them done, and
+  // until then the frames draw with what they have, rather than wait.
+  bool parallelCompile = false;
 
   // Benchmarks only: a glFinish after every pass, and the time of each in stats().
   bool timePasses = false;
@@ -114,6 +120,10 @@ class GLRenderer {
   struct Impl;  // the passes and the frame's order, in renderer.cpp
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether the current context offers an extension ("GL_KHR_parallel_shader_compile"). In a
+// native context whatever is offered is on; a browser's must be switched on by name first.
+bool GLHasExtension(const char* name);
 
 // Reads the bound framebuffer as RGBA8, top row first (the order image files want).
 void ReadPixelsTopDown(int width, int height, std::vector<uint8_t>& out);

@@ -292,6 +292,9 @@ int RunWindow(Scene& scene, const WindowOptions& opt) {
     // The window shows its first frame soonest when that frame is lean; a script's shots show
     // the full picture from the first frame on.
     renderer.leanFirstFrame = !opt.script;
+    // The programs handed over after the lean first frame are then collected when the driver
+    // has them, not waited for.
+    renderer.parallelCompile = GLHasExtension("GL_KHR_parallel_shader_compile");
     renderer.Init();
     StartupTrace::Note("renderer init");
     prepared.Wait();

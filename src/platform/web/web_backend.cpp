@@ -199,9 +199,18 @@ EM_BOOL OnContextLost(int, const void*, void*) {
   return EM_TRUE;  // preventDefault: the browser may restore it
 }
 
+// The one extension the renderer asks for: the driver compiles programs behind our back and
+// says when one is done, so the frames after the lean first one draw on rather than wait for
+// the mesh shader's kinds. Switched on after the first frame (each extension is a round trip
+// to the GPU process), before the kinds are asked about.
+void EnableParallelCompile() {
+  gRenderer->parallelCompile = emscripten_webgl_enable_extension(gContext, "KHR_parallel_shader_compile") == EM_TRUE;
+}
+
 EM_BOOL OnContextRestored(int, const void*, void*) {
-  // The context enables no extensions (see RunWeb), so there are none to enable again.
+  // A new context: the extension is switched on again if it was.
   emscripten_webgl_make_context_current(gContext);
+  if (gRenderer->parallelCompile) EnableParallelCompile();
   gRenderer->Init();
   gContextLost = false;
   gLast = 0;
@@ -237,6 +246,7 @@ void Frame() {
     gRenderer->mayDropDetail = !densityCanGive;
   }
   gLast = now;
+  if (gFrameCount == 1) EnableParallelCompile();
   gFrameTimes[gFrameCount++ % 256] = now;
   Resize();
   PollWebGamepads();
@@ -355,8 +365,9 @@ bool StartWebGL() {
   attr.depth = EM_FALSE;
   attr.stencil = EM_FALSE;
   attr.preserveDrawingBuffer = EM_FALSE;
-  // The renderer keeps to core WebGL2; switching on every extension the browser offers would
-  // cost one round trip to the GPU process each on the way to the first frame.
+  // The renderer keeps to core WebGL2 but for one extension switched on after the first frame
+  // (EnableParallelCompile); switching on every extension the browser offers would cost one
+  // round trip to the GPU process each on the way to the first frame.
   attr.enableExtensionsByDefault = EM_FALSE;
   // The canvas takes its size first, so the context's buffers are made once at that size
   // rather than at the default and again at once.
