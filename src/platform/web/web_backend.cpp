@@ -46,6 +46,9 @@ double gFrameTimes[256] = {};
 double gPassMs[7] = {};
 int gPassFrames = 0;
 unsigned gFrameCount = 0;
+// The first frame is drawn at once, outside any animation frame, and this stays set until the
+// animation frame that shows it has passed.
+bool gShowFirstFrame = false;
 
 Key KeyFromCode(const char* code) {
   struct Map {
@@ -220,6 +223,13 @@ EM_BOOL OnContextRestored(int, const void*, void*) {
 
 void Frame() {
   if (gContextLost) {
+    gLast = 0;
+    return;
+  }
+  if (gShowFirstFrame) {
+    // The browser takes the canvas after this animation frame's callbacks: drawn again here,
+    // the first frame would never be seen, and its picture would wait for the whole second one.
+    gShowFirstFrame = false;
     gLast = 0;
     return;
   }
@@ -432,7 +442,9 @@ void RunWeb(Scene& scene) {
   Resize();
   StartupTrace::Note("events");
   // The first frame runs at once rather than at the browser's next animation frame: the menu
-  // is ready that much sooner, and the browser shows it at its next paint all the same.
+  // is ready that much sooner, and the browser shows it at its next paint, provided that
+  // paint's animation frame leaves the canvas alone (gShowFirstFrame).
   Frame();
+  gShowFirstFrame = true;
   emscripten_set_main_loop(Frame, 0, EM_TRUE);
 }
