@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -441,6 +442,41 @@ TEST_F(GuiTest, TextsAreLaidOutOnceAndKept) {
   const std::vector<Rect> after = GlyphQuads();
   ASSERT_EQ(after.size(), first.size());
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(after[i].x, first[i].x);
+}
+
+// A frame's later labels may grow the atlas, which moves every glyph in it: the quads of the
+// labels drawn before them show their own glyphs all the same (a fresh font's first frame).
+TEST_F(GuiTest, GlyphsDrawnBeforeTheAtlasGrowsInTheirFrameStillShowThemselves) {
+  std::unique_ptr<Font> font = Font::Copy(*UiFont(), "fresh");
+  ASSERT_NE(font, nullptr);
+  GuiStyle title = LabelStyle(64);
+  title.font = font.get();
+  title.halo = Color(0, 0, 0, 0.8f);
+  GuiStyle body = LabelStyle(48);
+  body.font = font.get();
+  int sizeBefore = 0;
+  Frame([&] {
+    Gui::Label(Rect(10, 10, 600, 90), "NIMBO", title);
+    sizeBefore = font->texture()->width;
+    for (const char* line : {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHJKLQRSTUVWXYZ", "0123456789!?.,:;()[]"})
+      Gui::Label(Rect(10, 100, 1200, 70), line, body);
+  });
+  ASSERT_GT(font->texture()->width, sizeBefore) << "the atlas did not grow in the frame";
+  const GuiDrawList& dl = Gui::DrawList();
+  const GuiRecord& rec = Gui::Records().front();
+  ASSERT_EQ(rec.glyphVertexCount, 20u);
+  // The halos come first, then the glyphs; both point at where their glyphs are now.
+  const char* letters = "NIMBO";
+  for (uint32_t q = 0; q < 5; ++q)
+    for (bool halo : {true, false}) {
+      Font::Glyph g;
+      ASSERT_TRUE(halo ? font->GetHalo(letters[q], rec.pixelSize, false, g) : font->GetGlyph(letters[q], rec.pixelSize, false, g));
+      const GuiVertex* v = &dl.vertices[(halo ? 0 : rec.glyphVertex) + 4 * q];
+      EXPECT_FLOAT_EQ(v[0].u, g.uvMin.x) << letters[q] << halo;
+      EXPECT_FLOAT_EQ(v[2].u, g.uvMax.x) << letters[q] << halo;
+      EXPECT_FLOAT_EQ(v[0].v, g.uvMax.y) << letters[q] << halo;
+      EXPECT_FLOAT_EQ(v[2].v, g.uvMin.y) << letters[q] << halo;
+    }
 }
 
 TEST_F(GuiTest, AHaloGoesUnderTheGlyphsAndFadesWithTheText) {

@@ -12,6 +12,17 @@
 namespace {
 GuiDrawList gList;
 std::vector<GuiRecord> gRecords;
+// This frame's glyph quads, by what they show: where the glyph is in the atlas may change
+// before the frame is drawn.
+struct GlyphQuad {
+  uint32_t vertex;  // the first of its four
+  const Font* font;
+  int stamp;  // the font's rebuild count when the quad was laid
+  uint32_t cp;
+  int px;
+  bool bold, halo;
+};
+std::vector<GlyphQuad> gGlyphQuads;
 
 GuiSkin MakeSkin() {
   GuiSkin s;
@@ -301,6 +312,7 @@ int VAlign(TextAnchor a) {
 // time they change and are reused until the next change.
 struct LaidGlyph {
   float x = 0, hx = 0;  // the quad's left edge on its line, pixels from the line's start (glyph, halo)
+  uint32_t cp = 0;
   uint16_t line = 0;
   bool halo = false;
   Font::Glyph g, h;
@@ -492,6 +504,7 @@ void LayoutCache::Build(Layout& l, Font& font, const std::string& text, float bo
       if (prev) pen += font.Kerning(prev, cp, px, bold);
       prev = cp;
       LaidGlyph lg;
+      lg.cp = cp;
       if (!font.GetGlyph(cp, px, bold, lg.g)) {
         complete = false;
         continue;
@@ -560,8 +573,11 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
   }
   const Texture* atlas = font->texture();
   const LaidGlyph* glyphs = gLayouts.Glyphs(L);
-  auto emit = [&](const Font::Glyph& g, float gx, float base, Color32 c) {
+  const int stamp = font->rebuilds();
+  auto emit = [&](const LaidGlyph& lg, bool isHalo, float gx, float base, Color32 c) {
+    const Font::Glyph& g = isHalo ? lg.h : lg.g;
     float gy = base - (g.offset.y + g.size.y);
+    gGlyphQuads.push_back({static_cast<uint32_t>(gList.vertices.size()), font, stamp, lg.cp, L.px, st.bold, isHalo});
     Quad(atlas, Z(gx, gy), Z(gx + g.size.x, gy), Z(gx + g.size.x, gy + g.size.y), Z(gx, gy + g.size.y), g.uvMin.x, g.uvMin.y,
          g.uvMax.x, g.uvMax.y, c);
   };
@@ -569,14 +585,14 @@ void DrawText(const Rect& r, const std::string& text, const GuiStyle& st, const 
     const Color32 hc = Color32::From(haloColor);
     for (uint32_t i = 0; i < L.glyphCount; ++i) {
       const LaidGlyph& lg = glyphs[i];
-      if (lg.halo) emit(lg.h, lineX[lg.line] + lg.hx, baseline[lg.line], hc);
+      if (lg.halo) emit(lg, true, lineX[lg.line] + lg.hx, baseline[lg.line], hc);
     }
   }
   glyphVertex = static_cast<uint32_t>(gList.vertices.size());
   const Color32 c = Color32::From(color);
   for (uint32_t i = 0; i < L.glyphCount; ++i) {
     const LaidGlyph& lg = glyphs[i];
-    emit(lg.g, lineX[lg.line] + lg.x, baseline[lg.line], c);
+    emit(lg, false, lineX[lg.line] + lg.x, baseline[lg.line], c);
   }
   glyphVertexCount = static_cast<uint32_t>(gList.vertices.size()) - glyphVertex;
 }
@@ -723,6 +739,7 @@ float Gui::TextWidth(const std::string& text, const GuiStyle& st) {
 
 void Gui::BeginFrame() {
   gList.Clear();
+  gGlyphQuads.clear();
   gRecords.clear();
   color = backgroundColor = contentColor = Color::White();
   matrix = Mat4(1.0f);
@@ -732,6 +749,23 @@ void Gui::BeginFrame() {
 }
 
 void Gui::EndFrame() {
+  // A label drawn late in the frame may have grown its font's atlas, which moves every glyph
+  // in it: the quads drawn before then take the glyphs' new places (one the atlas had to let
+  // go of is left out of this frame).
+  for (const GlyphQuad& q : gGlyphQuads) {
+    if (q.font->rebuilds() == q.stamp) continue;
+    GuiVertex* v = &gList.vertices[q.vertex];
+    Font::Glyph g;
+    if (!(q.halo ? q.font->GetHalo(q.cp, q.px, q.bold, g) : q.font->GetGlyph(q.cp, q.px, q.bold, g))) {
+      for (int k = 0; k < 4; ++k) v[k].color.a = 0;
+      continue;
+    }
+    // The corners as Quad lays them: top-left, top-right, bottom-right, bottom-left.
+    v[0].u = v[3].u = g.uvMin.x;
+    v[1].u = v[2].u = g.uvMax.x;
+    v[0].v = v[1].v = g.uvMax.y;
+    v[2].v = v[3].v = g.uvMin.y;
+  }
   // A press that came up (on a button or not) ends that button's hold.
   if (gPointer.released || !gPointer.down) gHot = 0;
 }
@@ -741,6 +775,7 @@ const std::vector<GuiRecord>& Gui::Records() { return gRecords; }
 
 void Gui::Reset() {
   gList.Clear();
+  gGlyphQuads.clear();
   gRecords.clear();
   color = backgroundColor = contentColor = Color::White();
   matrix = Mat4(1.0f);
