@@ -345,7 +345,7 @@ TEST(RenderScale, TheRendererDropsTheFilterThenTheShadowsAtTheFloor) {
   EXPECT_EQ(mobile.detailShed, 0);
 }
 
-TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheNextIsWhole) {
+TEST(RenderScale, ALeanFirstFrameIsTheGuiAloneAndTheWorldComesUpOutOfTheNightAfterIt) {
   // Large enough that the floor is below full scale.
   RenderStage st(1280, 720);
   REQUIRE_STAGE(st);
@@ -361,19 +361,32 @@ TEST(RenderScale, ALeanFirstFrameIsSmallAndBareAndTheNextIsWhole) {
   const RenderStats whole = st.Render();
   ASSERT_GT(whole.shadowDrawCalls, 0);
   ASSERT_EQ(whole.targetWidth, 1280);
+  const std::vector<uint8_t> wholePicture = st.pixels;
+  const auto brightness = [&] {
+    int64_t sum = 0;
+    for (size_t i = 0; i < st.pixels.size(); i += 4) sum += st.pixels[i] + st.pixels[i + 1] + st.pixels[i + 2];
+    return sum;
+  };
 
   r.leanFirstFrame = true;
   ASSERT_TRUE(r.Init());
   const RenderStats lean = st.Render();
-  EXPECT_EQ(lean.targetWidth, std::lround(1280 * RenderScaleController::FloorFor(1280, 720)));
-  EXPECT_EQ(lean.shadowDrawCalls, 0);
-  EXPECT_EQ(lean.postDrawCalls, 2) << "the picture and its scale-up, no glow";
-  EXPECT_GT(st.Lit(), 1280 * 720 / 2) << "the world is there all the same";
+  EXPECT_EQ(lean.drawCalls, lean.guiDrawCalls) << "nothing of the world";
+  EXPECT_EQ(st.Lit(), 0) << "the night behind the GUI";
 
-  const RenderStats next = st.Render();
-  EXPECT_EQ(next.targetWidth, 1280);
-  EXPECT_EQ(next.shadowDrawCalls, whole.shadowDrawCalls);
-  EXPECT_EQ(next.postDrawCalls, whole.postDrawCalls);
+  // The frames after it are whole, and brighter each until the picture is the one without.
+  int64_t last = brightness();
+  for (int i = 1; i <= r.fadeInFrames; ++i) {
+    const RenderStats next = st.Render();
+    EXPECT_EQ(next.targetWidth, 1280);
+    EXPECT_EQ(next.shadowDrawCalls, whole.shadowDrawCalls);
+    EXPECT_EQ(next.postDrawCalls, whole.postDrawCalls);
+    EXPECT_GT(brightness(), last) << "frame " << i;
+    last = brightness();
+  }
+  int differ = 0;
+  for (size_t i = 0; i < st.pixels.size(); ++i) differ += std::abs(st.pixels[i] - wholePicture[i]) > 2;
+  EXPECT_EQ(differ, 0) << "come up all the way";
 }
 
 // Where the driver says when a program is done, the frames after a lean first one do not wait
@@ -391,6 +404,7 @@ TEST(RenderScale, AfterALeanFirstFrameTheKindsAreTakenWhenTheDriverHasThemNotWai
   st.Show(cube, st.Flat({0.9f, 0.4f, 0.2f}, false), {0, 1, 0}, {2, 2, 2});
   GLRenderer& r = *st.renderer;
   r.leanFirstFrame = true;
+  r.fadeInFrames = 0;  // the pictures compared are at the same exposure
   r.parallelCompile = true;
   ASSERT_TRUE(r.Init());
   EXPECT_FALSE(st.Render().meshKinds) << "the lean first frame";

@@ -44,6 +44,9 @@ struct FrameView {
   Color flashTint{0, 0, 0, 0};
   float flashVignette = 0;
   float bloomStrength = 1;
+  // The picture's exposure: below 1 while the world comes up out of the night after a lean
+  // first frame.
+  float exposure = 1;
   // The line around the outlined things (the cat).
   bool outlines = true;
 

@@ -159,7 +159,7 @@ void gl::PostPass::Run(const FrameView& v, const Target& scene, GLuint bloom, GL
   glBindTexture(GL_TEXTURE_2D, scene.color);
   glUniform2f(c.texel, 1.0f / static_cast<float>(scene.width), 1.0f / static_cast<float>(scene.height));
   glUniform1f(c.bloomGain, v.bloomStrength * 0.8f);
-  glUniform1f(c.exposure, 1.0f);
+  glUniform1f(c.exposure, v.exposure);
   glUniform1f(c.flash, v.flash);
   if (v.flash > 0.0f) {
     glUniform4f(c.tint, v.flashTint.r, v.flashTint.g, v.flashTint.b, v.flashTint.a);

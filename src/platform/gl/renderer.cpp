@@ -29,6 +29,12 @@
 #include "engine/host.h"
 #include "engine/scene.h"
 
+namespace {
+// What the picture makes of black (the night grade's lift in the shadows): the lean first
+// frame's background, which the world comes up out of.
+constexpr float kNight[3] = {0.004f, 0.008f, 0.022f};
+}  // namespace
+
 struct GLRenderer::Impl {
   explicit Impl(GLRenderer& s) : settings(s) {}
   const GLRenderer& settings;
@@ -64,6 +70,10 @@ struct GLRenderer::Impl {
   void Destroy();
   void Forget();
   void Render(Scene& scene, int width, int height);
+  // The world's passes into `out`, with what they lay of the GUI's shade; false when its target
+  // could not be made.
+  template <class Lap>
+  bool DrawWorld(Scene& scene, gl::FrameView& v, GLuint out, bool& shadeLaid, Lap& lap);
 };
 
 void GLRenderer::Impl::StartShaders() {
@@ -194,79 +204,33 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
   gl::FrameView v = gl::BuildFrameView(settings, scaler, width, height);
   shedAa = v.shedAa;
   shedShadows = v.shedShadows;
-  // A lean first frame reaches the screen soonest: the world at the smallest scale, with no
-  // shadow map, glow or filter, and no question asked of the GPU that would wait for it.
-  const bool lean = settings.leanFirstFrame && framesDrawn == 0;
-  if (lean) {
-    const float s = std::min(static_cast<float>(v.targetWidth) / static_cast<float>(v.width),
-                             RenderScaleController::FloorFor(v.width, v.height));
-    v.targetWidth = std::max(1, static_cast<int>(std::lround(v.width * s)));
-    v.targetHeight = std::max(1, static_cast<int>(std::lround(v.height * s)));
-    v.shadows = false;
-    v.antialias = false;
-    v.msaaSamples = 0;
-    v.mayWait = false;
-  }
   stats.detailShed = (v.shedAa ? 1 : 0) + (v.shedShadows ? 1 : 0);
-  stats.targetWidth = v.targetWidth;
-  stats.targetHeight = v.targetHeight;
-
-  // 1. What to draw, and the shadow map.
+  // A lean first frame reaches the screen soonest: the interface alone, over the night the
+  // world then comes up out of. A software rasteriser builds a program's code at its first
+  // draw, and a browser shows a frame only once the GPU has done all it was sent, so the
+  // world's programs would hold the first picture back by far more than they take to draw.
+  const bool lean = settings.leanFirstFrame && framesDrawn == 0;
+  bool shadeLaid = false;
   lists.Begin();
-  gl::ShadowInput shadowMap;
-  if (v.camera) {
-    lists.Collect(scene.root(), v, store, stats);
-    shadowMap = shadow.Run(v, lists.casters, store, stats);
-    lap(stats.shadowMs);
-  }
-
-  // 2-5. The world, into the offscreen target at the render scale.
-  if (!world.Ensure(v.targetWidth, v.targetHeight, true, true, v.mayWait)) {
+  if (lean) {
+    glBindFramebuffer(GL_FRAMEBUFFER, out);
+    glViewport(0, 0, width, height);
+    glClearColor(kNight[0], kNight[1], kNight[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (!DrawWorld(scene, v, out, shadeLaid, lap)) {
     glBindFramebuffer(GL_FRAMEBUFFER, out);
     lists.End();
     return;
   }
-  const GLuint ms = worldMs.Ensure(v.targetWidth, v.targetHeight, v.msaaSamples);
-  const GLuint worldFbo = ms ? ms : world.fbo;
-  opaque.Run(v, lists.opaque, shadowMap, worldFbo, store, stats);
-  if (v.camera) {
-    lap(stats.opaqueMs);
-    faded.Run(v, lists.faded, shadowMap, worldFbo, store, stats);
-    transparent.Run(v, lists.transparent, shadowMap, worldFbo, store, stats);
-    lap(stats.transparentMs);
-    sprites.Run(v, lists, worldFbo, store, stats);
-    lap(stats.spriteMs);
-  }
-  if (ms) worldMs.ResolveInto(world);
-  // The cat's silhouette, for its line.
-  outline.DrawMask(v, lists, store, stats);
-
-  // 6-7. The post-processing, into the bound framebuffer at its full size; below full scale
-  // through the scale-up.
-  const GLuint glow = v.bloomStrength > 0.0f && !lean ? bloom.Run(v, world, stats) : 0;
-  lap(stats.bloomMs);
-  // Below full scale the scale-up lays the GUI's bands of shade on the picture; at full scale
-  // the GUI draws them.
-  bool shadeLaid = false;
-  const bool fullScale = world.width == v.width && world.height == v.height;
-  shade.Build(!fullScale && v.gui ? &v.gui->shades : nullptr, v.height);
-  if (fullScale) {
-    post.Run(v, world, glow, out, stats);
-  } else if (scaleUp.EnsureInput(world.width, world.height, v.mayWait)) {
-    post.Run(v, world, glow, scaleUp.input().fbo, stats);
-    scaleUp.Run(v, shade, out, stats);
-    shadeLaid = shade.HasBands();
-  }
-  // The cat's line, on the finished picture at its full size.
-  outline.Trace(v, shade, shadeLaid, out, stats);
-  lap(stats.postMs);
 
   // 8. The GUI on top, at full resolution.
   gui.Run(v, out, store, !shadeLaid, stats);
   lap(stats.guiMs);
 
-  // After a lean first frame the mesh shader's kinds compile behind it, and the next frame
-  // collects them (or the first that finds them done, where the driver can tell).
+  // After a lean first frame the mesh shader's kinds compile behind it; where the driver can
+  // tell when they are done the first frame that finds them so takes them, elsewhere the next
+  // frame waits for them before it draws (the world's first frame would otherwise build the
+  // program for all at its first draw, only to build the kinds again a frame later).
   stats.meshKinds = meshShader.kindsReady();
   if (lean) {
     meshShader.StartKinds();
@@ -291,6 +255,66 @@ void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) Log::WarnOnce("gl-error", "GL error " + std::to_string(err) + " during a frame");
   }
+}
+
+template <class Lap>
+bool GLRenderer::Impl::DrawWorld(Scene& scene, gl::FrameView& v, GLuint out, bool& shadeLaid, Lap& lap) {
+  // The frames after a lean first one bring the world up out of the night.
+  const int rise = settings.leanFirstFrame ? settings.fadeInFrames : 0;
+  if (static_cast<int>(framesDrawn) <= rise && rise > 0) {
+    const float t = static_cast<float>(framesDrawn) / static_cast<float>(rise);
+    v.exposure = t * t;  // even steps to the eye
+  }
+  if (settings.leanFirstFrame && framesDrawn == 1 && !settings.parallelCompile) meshShader.FinishKinds(false);
+  stats.targetWidth = v.targetWidth;
+  stats.targetHeight = v.targetHeight;
+
+  // 1. What to draw, and the shadow map.
+  gl::ShadowInput shadowMap;
+  if (v.camera) {
+    lists.Collect(scene.root(), v, store, stats);
+    shadowMap = shadow.Run(v, lists.casters, store, stats);
+    lap(stats.shadowMs);
+  }
+
+  // 2-5. The world, into the offscreen target at the render scale.
+  if (!world.Ensure(v.targetWidth, v.targetHeight, true, true, v.mayWait)) return false;
+  const GLuint ms = worldMs.Ensure(v.targetWidth, v.targetHeight, v.msaaSamples);
+  const GLuint worldFbo = ms ? ms : world.fbo;
+  opaque.Run(v, lists.opaque, shadowMap, worldFbo, store, stats);
+  if (v.camera) {
+    lap(stats.opaqueMs);
+    faded.Run(v, lists.faded, shadowMap, worldFbo, store, stats);
+    transparent.Run(v, lists.transparent, shadowMap, worldFbo, store, stats);
+    lap(stats.transparentMs);
+    sprites.Run(v, lists, worldFbo, store, stats);
+    lap(stats.spriteMs);
+  }
+  if (ms) worldMs.ResolveInto(world);
+  // The cat's silhouette, for its line; a light line round a cat still in the dark would come
+  // up before it, so the line waits for the picture to be up.
+  const bool line = v.exposure >= 1.0f;
+  if (line) outline.DrawMask(v, lists, store, stats);
+
+  // 6-7. The post-processing, into the bound framebuffer at its full size; below full scale
+  // through the scale-up.
+  const GLuint glow = v.bloomStrength > 0.0f ? bloom.Run(v, world, stats) : 0;
+  lap(stats.bloomMs);
+  // Below full scale the scale-up lays the GUI's bands of shade on the picture; at full scale
+  // the GUI draws them.
+  const bool fullScale = world.width == v.width && world.height == v.height;
+  shade.Build(!fullScale && v.gui ? &v.gui->shades : nullptr, v.height);
+  if (fullScale) {
+    post.Run(v, world, glow, out, stats);
+  } else if (scaleUp.EnsureInput(world.width, world.height, v.mayWait)) {
+    post.Run(v, world, glow, scaleUp.input().fbo, stats);
+    scaleUp.Run(v, shade, out, stats);
+    shadeLaid = shade.HasBands();
+  }
+  // The cat's line, on the finished picture at its full size.
+  if (line) outline.Trace(v, shade, shadeLaid, out, stats);
+  lap(stats.postMs);
+  return true;
 }
 
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>(*this)) {}

@@ -97,9 +97,11 @@ class GLRenderer {
   int msaaSamples = 0;
 
   // The first frame after Init as lean as it can be, so that it reaches the screen soonest: the
-  // world at the smallest render scale with no shadow map, bloom or antialiasing; the next
-  // frame is whole. Off by default: a screenshot of the first frame shows the full picture.
+  // GUI alone, over the night; the next frame draws the world, which comes up out of the night
+  // over `fadeInFrames` frames (0: at once). Off by default: a screenshot of the first frame
+  // shows the full picture.
   bool leanFirstFrame = false;
+  int fadeInFrames = 12;
   // The driver compiles programs behind our back and says when one is done without waiting
   // (KHR_parallel_shader_compile, which the backend has switched on): the programs handed over
   // after a lean first frame are then collected on the first frame that finds them done, and
