@@ -56,8 +56,8 @@ struct FrameView {
   int msaaSamples = 0;
   // The extras the render scale dropped below its floor this frame.
   bool shedAa = false, shedShadows = false;
-  // Whether the frame may wait for the GPU to answer a question (the lean first frame may not:
-  // in a browser every answer waits for all the work sent before it).
+  // Whether the frame may wait for the GPU to answer a question (the world's first frame after
+  // a lean one may not: in a browser every answer waits for all the work sent before it).
   bool mayWait = true;
   // The driver says when a program is done without waiting (GLRenderer::parallelCompile): one
   // handed over ahead and not done yet is left out of this frame.

@@ -265,7 +265,11 @@ bool GLRenderer::Impl::DrawWorld(Scene& scene, gl::FrameView& v, GLuint out, boo
     const float t = static_cast<float>(framesDrawn) / static_cast<float>(rise);
     v.exposure = t * t;  // even steps to the eye
   }
-  if (settings.leanFirstFrame && framesDrawn == 1 && !settings.parallelCompile) meshShader.FinishKinds(false);
+  if (settings.leanFirstFrame && framesDrawn == 1) {
+    if (!settings.parallelCompile) meshShader.FinishKinds(false);
+    // The world's first frame makes its targets: the check of each waits for their next use.
+    v.mayWait = false;
+  }
   stats.targetWidth = v.targetWidth;
   stats.targetHeight = v.targetHeight;
 

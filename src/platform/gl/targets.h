@@ -10,8 +10,8 @@ struct Target {
   int width = 0, height = 0;
   // Makes (or resizes) the target; false, with a warning once, when it is incomplete. GL is
   // asked that once for each target made. In a browser the question waits for the GPU process
-  // to finish everything sent before it; a frame that must not wait (`wait` false: the first,
-  // which the player is waiting for) leaves it to the next call, which asks it.
+  // to finish everything sent before it; a frame that must not wait (`wait` false: the world's
+  // first, which the player is waiting for) leaves it to the next call, which asks it.
   bool Ensure(int width, int height, bool withDepth, bool linear, bool wait);
   void Destroy();
   void Forget() { *this = Target{}; }
