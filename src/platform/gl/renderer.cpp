@@ -40,6 +40,9 @@ struct GLRenderer::Impl {
   const GLRenderer& settings;
   bool ok = false;
   bool shadersStarted = false;
+  // The world's programs are collected (a lean first frame draws without them, and collects
+  // them only when the next frame needs them: meanwhile the GPU compiles them unwaited for).
+  bool worldBuilt = false;
   RenderStats stats;
   RenderScaleController scaler;
   uint32_t framesDrawn = 0;  // since Init
@@ -72,6 +75,10 @@ struct GLRenderer::Impl {
   void Render(Scene& scene, int width, int height);
   // The world's passes into `out`, with what they lay of the GUI's shade; false when its target
   // could not be made.
+  // Collects the programs of the world's passes (false, and the renderer is down, when one did
+  // not build).
+  bool BuildWorld();
+  bool CollectWorld(std::string& log);
   template <class Lap>
   bool DrawWorld(Scene& scene, gl::FrameView& v, GLuint out, bool& shadeLaid, Lap& lap);
 };
@@ -101,35 +108,61 @@ bool GLRenderer::Impl::Init() {
   shadersStarted = false;
   store.Init();
   std::string log;
+  const bool built = gui.Finish(log);
+  glUseProgram(0);
+  ok = true;
+  worldBuilt = false;
+  framesDrawn = 0;
+  if (!built) {
+    Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
+    Destroy();
+    return false;
+  }
+  shade.Create();
+  glBindVertexArray(0);
+  return settings.leanFirstFrame || BuildWorld();
+}
+
+bool GLRenderer::Impl::CollectWorld(std::string& log) {
   // Every pass collects its programs, so none is left with the driver when one failed.
   bool built = meshShader.Finish(log);
   built = shadow.Finish(log) && built;
   built = sprites.Finish(log) && built;
-  built = gui.Finish(log) && built;
   built = bloom.Finish(log) && built;
   built = post.Finish(log) && built;
   built = scaleUp.Finish(log) && built;
   built = outline.Finish(log) && built;
-  meshShader.FinishKinds(false);
+  // The kinds were handed over with the rest only without a lean first frame (after one they
+  // are taken as the frames find them done).
+  if (!settings.leanFirstFrame) meshShader.FinishKinds(false);
   glUseProgram(0);
-  if (!built) {
+  return built;
+}
+
+bool GLRenderer::Impl::BuildWorld() {
+  if (worldBuilt) return true;
+  std::string log;
+  if (!CollectWorld(log)) {
     Log::WarnOnce("gl-shaders", "the renderer's shaders did not build: " + log);
-    ok = true;
     Destroy();
     return false;
   }
   opaque.Create();
-  shade.Create();
   faded.Create();
   transparent.Create();
   glBindVertexArray(0);
-  framesDrawn = 0;
-  ok = true;
+  worldBuilt = true;
   return true;
 }
 
 void GLRenderer::Impl::Destroy() {
   if (!ok) return;
+  // Programs still with the driver are collected, to go with the rest.
+  if (!worldBuilt) {
+    std::string log;
+    CollectWorld(log);
+  }
+  worldBuilt = false;
   store.Destroy();
   meshShader.Destroy();
   shadow.Destroy();
@@ -169,6 +202,7 @@ void GLRenderer::Impl::Forget() {
   worldMs.Forget();
   ok = false;
   shadersStarted = false;
+  worldBuilt = false;
 }
 
 void GLRenderer::Impl::Render(Scene& scene, int width, int height) {
@@ -265,6 +299,7 @@ bool GLRenderer::Impl::DrawWorld(Scene& scene, gl::FrameView& v, GLuint out, boo
     const float t = static_cast<float>(framesDrawn) / static_cast<float>(rise);
     v.exposure = t * t;  // even steps to the eye
   }
+  if (!BuildWorld()) return false;
   if (settings.leanFirstFrame && framesDrawn == 1) {
     if (!settings.parallelCompile) meshShader.FinishKinds(false);
     // The world's first frame makes its targets: the check of each waits for their next use.
