@@ -248,8 +248,8 @@ TEST(RenderUpdates, MipLevelsAverageTheTexelsUnderThem) {
 }
 
 // A target GL cannot make is refused: at once by a frame that may wait for the answer, by the
-// next call after one that may not (the lean first frame), and by every call after, until it
-// is made again at a size that works.
+// next call after one that may not (the world's first frame after a lean one), and by every
+// call after, until it is made again at a size that works.
 TEST(RenderUpdates, AnIncompleteTargetIsRefusedOnceAsked) {
   RenderStage st(64, 64);
   REQUIRE_STAGE(st);

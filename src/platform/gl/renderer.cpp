@@ -40,8 +40,8 @@ struct GLRenderer::Impl {
   const GLRenderer& settings;
   bool ok = false;
   bool shadersStarted = false;
-  // The world's programs are collected (a lean first frame draws without them, and collects
-  // them only when the next frame needs them: meanwhile the GPU compiles them unwaited for).
+  // The world's programs are collected (a lean first frame draws without them, and the next
+  // frame collects them: meanwhile the GPU compiles them unwaited for).
   bool worldBuilt = false;
   RenderStats stats;
   RenderScaleController scaler;
