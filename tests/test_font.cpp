@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,7 +158,10 @@ TEST(Font, AtlasGrowsAndKeepsEveryGlyph) {
   }
   for (char c = '!'; c <= '~'; ++c) all += c;
   int start = f->texture()->width;
-  for (int px : {48, 64, 96, 128}) f->RequestCharacters(all, px, px == 96);
+  for (int px : {48, 64, 96, 128}) {
+    f->RequestCharacters(all, px, px == 96);
+    if (px == 64) f->RequestHalos(all.data(), all.size(), px, false);
+  }
   EXPECT_GT(f->texture()->width, start);
   EXPECT_EQ(f->texture()->width, f->texture()->height);
   // Every glyph is still there after the repacks, with ink where it should be.
@@ -168,6 +172,37 @@ TEST(Font, AtlasGrowsAndKeepsEveryGlyph) {
       ASSERT_TRUE(f->GetGlyph(cp, px, px == 96, g)) << cp << " at " << px;
       ASSERT_GT(PeakAlpha(*f->texture(), g), 200) << cp << " at " << px;
     }
+  }
+  // And each one, glyph or halo, moved whole: its pixels are those it has drawn alone in an
+  // atlas that never grew.
+  auto block = [](const Texture& t, const Font::Glyph& g) {
+    const int x0 = static_cast<int>(std::lround(g.uvMin.x * t.width)), x1 = static_cast<int>(std::lround(g.uvMax.x * t.width));
+    const int y0 = static_cast<int>(std::lround(g.uvMin.y * t.height)), y1 = static_cast<int>(std::lround(g.uvMax.y * t.height));
+    std::vector<uint8_t> out;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) out.push_back(t.pixels[(static_cast<size_t>(y) * t.width + x) * 4 + 3]);
+    return out;
+  };
+  struct Pick {
+    const char* text;
+    int px;
+    bool bold, halo;
+  } picks[] = {{"A", 48, false, false}, {"\xD0\x96", 64, false, false}, {"g", 64, false, true}, {"\xD1\x8F", 64, false, true},
+               {"W", 96, true, false}, {"@", 48, false, false}};
+  for (const Pick& p : picks) {
+    size_t i = 0;
+    const uint32_t cp = Font::NextCodepoint(p.text, std::strlen(p.text), i);
+    auto alone = Font::Copy(*f, "alone");
+    Font::Glyph grown, fresh;
+    if (p.halo) {
+      alone->RequestHalos(p.text, std::strlen(p.text), p.px, p.bold);
+      ASSERT_TRUE(f->GetHalo(cp, p.px, p.bold, grown) && alone->GetHalo(cp, p.px, p.bold, fresh));
+    } else {
+      alone->RequestCharacters(p.text, p.px, p.bold);
+      ASSERT_TRUE(f->GetGlyph(cp, p.px, p.bold, grown) && alone->GetGlyph(cp, p.px, p.bold, fresh));
+    }
+    EXPECT_EQ(alone->texture()->width, start) << "the glyph alone grew its atlas";
+    EXPECT_EQ(block(*f->texture(), grown), block(*alone->texture(), fresh)) << p.text << " at " << p.px << (p.halo ? ", its halo" : "");
   }
 }
 

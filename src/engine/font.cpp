@@ -168,6 +168,7 @@ struct Font::Impl {
     int x0, y0, w, h;   // bitmap box relative to the pen, y down
     float advance;
     int ax = 0, ay = 0;  // place in the atlas, y down from the top
+    bool drawn = false;  // its pixels are in the atlas at (ax, ay)
   };
   std::unordered_map<uint64_t, Entry> glyphs;
   std::vector<unsigned char> coverage;  // atlas pixels, y down
@@ -179,7 +180,8 @@ struct Font::Impl {
 
   const Face& FaceFor(bool b) const { return b && bold.ok ? bold : regular; }
 
-  bool Place(Entry& e) {
+  // Shelf packing into an atlas of `size`: the glyph's place, padded, or false when full.
+  static bool Shelve(int size, int& penX, int& penY, int& shelfH, const Entry& e, int& ax, int& ay) {
     int w = e.w + 2 * kPad, h = e.h + 2 * kPad;
     if (w > size || h > size) return false;
     if (penX + w > size) {
@@ -188,14 +190,16 @@ struct Font::Impl {
       shelfH = 0;
     }
     if (penY + h > size) return false;
-    e.ax = penX + kPad;
-    e.ay = penY + kPad;
+    ax = penX + kPad;
+    ay = penY + kPad;
     penX += w;
     shelfH = std::max(shelfH, h);
     return true;
   }
+  bool Place(Entry& e) { return Shelve(size, penX, penY, shelfH, e, e.ax, e.ay); }
 
-  void Raster(const Entry& e) {
+  void Raster(Entry& e) {
+    e.drawn = true;
     if (e.w <= 0 || e.h <= 0) return;
     dirty0 = std::min(dirty0, e.ay);
     dirty1 = std::max(dirty1, e.ay + e.h);
@@ -265,9 +269,11 @@ struct Font::Impl {
   int dirty0 = 0, dirty1 = 0, dirtyX0 = 0, dirtyX1 = 0;
   bool blank = true;
 
-  // Packs every glyph again into an atlas of `newSize`; false when they do not all fit.
+  // Packs every glyph again into an atlas of `newSize`; false when they do not all fit, and
+  // then the atlas is left as it was. A glyph already drawn is copied to its new place rather
+  // than rasterised again (a halo costs a distance transform): a first frame that grows the
+  // atlas twice would otherwise draw most of its glyphs three times.
   bool Repack(int newSize) {
-    Reset(newSize);
     // Tallest first packs shelves tighter.
     std::vector<Entry*> order;
     order.reserve(glyphs.size());
@@ -275,9 +281,28 @@ struct Font::Impl {
     std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
       return a->h != b->h ? a->h > b->h : GlyphKey(a->cp, a->px, a->bold, a->halo) < GlyphKey(b->cp, b->px, b->bold, b->halo);
     });
-    for (Entry* e : order)
-      if (!Place(*e)) return false;
-    for (Entry* e : order) Raster(*e);
+    std::vector<std::pair<int, int>> at(order.size());
+    int x = 0, y = 0, shelf = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+      if (!Shelve(newSize, x, y, shelf, *order[i], at[i].first, at[i].second)) return false;
+    std::vector<unsigned char> old;
+    old.swap(coverage);
+    const int oldSize = size;
+    Reset(newSize);
+    penX = x, penY = y, shelfH = shelf;
+    for (size_t i = 0; i < order.size(); ++i) {
+      Entry& e = *order[i];
+      const int ox = e.ax, oy = e.ay;
+      e.ax = at[i].first, e.ay = at[i].second;
+      if (!e.drawn || old.empty()) {
+        Raster(e);
+        continue;
+      }
+      if (e.w <= 0 || e.h <= 0) continue;
+      for (int r = 0; r < e.h; ++r)
+        std::memcpy(coverage.data() + static_cast<size_t>(e.ay + r) * size + e.ax, old.data() + static_cast<size_t>(oy + r) * oldSize + ox, static_cast<size_t>(e.w));
+      blank = false;
+    }
     return true;
   }
 

@@ -24,8 +24,10 @@ for (const line of fs.readFileSync(path.join(dir, 'nimbo.js.symbols'), 'utf8').s
   if (at > 0) names.set(`wasm-function[${line.slice(0, at)}]`, line.slice(at + 1).replace(/\\([0-9a-f]{2})/g, (_, x) => String.fromCharCode(parseInt(x, 16))));
 }
 const nameOf = f => names.get(f) || f || '(anonymous)';
-const find = want => [...names.entries()].find(([, n]) => want.test(n))?.[0];
-const mainFn = find(/^__original_main$/);
+const find = want => [...names.values()].find(n => want.test(n));
+// With link-time optimisation main keeps its own name. A build linked with --profiling-funcs
+// names its functions itself, and the stacks are compared by name either way.
+const mainFn = find(/^__original_main$/) || find(/^main$/);
 const frameFn = find(/^\(anonymous namespace\)::Frame\(\)$/);
 if (!mainFn || !frameFn) {
   console.error('start-profile: the symbol map names no __original_main or Frame()');
@@ -54,7 +56,7 @@ for (let run = 0; run < runs; run++) {
   const stackOf = id => {
     if (!stacks.has(id)) {
       const s = [];
-      for (let x = id; x !== undefined; x = parent.get(x)) s.push(byId.get(x).callFrame.functionName);
+      for (let x = id; x !== undefined; x = parent.get(x)) s.push(nameOf(byId.get(x).callFrame.functionName));
       stacks.set(id, s);
     }
     return stacks.get(id);
@@ -67,11 +69,11 @@ for (let run = 0; run < runs; run++) {
     totals[part] += ms;
     // Self time for the function sampled, time under it for each function on the stack once.
     const rows = parts[part];
-    const self = nameOf(stack[0]);
+    const self = stack[0];
     const row = rows.get(self) || { self: 0, under: 0 };
     row.self += ms;
     rows.set(self, row);
-    for (const f of new Set(stack.map(nameOf))) {
+    for (const f of new Set(stack)) {
       const r = rows.get(f) || { self: 0, under: 0 };
       r.under += ms;
       rows.set(f, r);
