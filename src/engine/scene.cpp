@@ -133,7 +133,7 @@ void Scene::Register(Component* c) {
   pending_.push_back(c);
   // Room for every component in the hook lists, so that a pooled object waking in play
   // allocates nothing.
-  for (auto* list : {&updates_, &lateUpdates_, &guis_}) list->reserve(comps_.capacity());
+  for (auto* list : {&pendingDisabled_, &updates_, &lateUpdates_, &guis_}) list->reserve(comps_.capacity());
 }
 
 void Scene::AddStarted(Component* c) {
@@ -151,7 +151,7 @@ void Scene::Unregister(Node* n) {
       c->destroyed_ = true;
       c->OnDestroy();
     }
-    for (auto* list : {&comps_, &pending_, &updates_, &lateUpdates_, &guis_}) std::erase(*list, c.get());
+    for (auto* list : {&comps_, &pending_, &pendingDisabled_, &updates_, &lateUpdates_, &guis_}) std::erase(*list, c.get());
   }
   for (auto* child : n->childPtrs_) Unregister(child);
 }
@@ -172,12 +172,16 @@ void Scene::DestroyLater(Node* n) {
 
 void Scene::RunStarts() {
   // A component waiting for its node (or an ancestor) to be activated cannot start before one
-  // is: pooled objects sleep in pending_ by the hundred.
-  if (pendingDisabled_ == 0 && pending_.size() == pendingSeen_ && activations_ == activationsSeen_) return;
+  // is: pooled objects sleep in pending_ by the hundred. With nothing added or activated since
+  // the last look, only one that waited on its own flag can start, and those few are all that
+  // is looked at until one of them is switched on.
+  if (pending_.size() == pendingSeen_ && activations_ == activationsSeen_ &&
+      std::none_of(pendingDisabled_.begin(), pendingDisabled_.end(), [](const Component* c) { return c->IsActiveAndEnabled(); }))
+    return;
   activationsSeen_ = activations_;
+  pendingDisabled_.clear();
   // Indexing, not iterators: a Start may add components.
   bool started = false;
-  size_t disabled = 0;
   for (size_t i = 0; i < pending_.size(); ++i) {
     Component* c = pending_[i];
     if (c->started_) continue;
@@ -187,11 +191,12 @@ void Scene::RunStarts() {
       AddStarted(c);
       c->Start();
     } else if (!c->enabled || c->destroyed_) {
-      ++disabled;
+      pendingDisabled_.push_back(c);
     }
   }
   if (started) std::erase_if(pending_, [](const Component* c) { return c->started_; });
-  pendingDisabled_ = disabled;
+  // A Start may have switched on one that was passed before it.
+  std::erase_if(pendingDisabled_, [](const Component* c) { return c->started_; });
   pendingSeen_ = pending_.size();
 }
 

@@ -188,10 +188,11 @@ class Scene {
   // nothing to do.
   std::vector<Component*> comps_;
   std::vector<Component*> pending_;
-  // What the last look at pending_ left: how many it held, how many waited on their own
-  // `enabled` flag (a field, so it is looked at every frame), and the node activations by then.
-  // While none of that moves, the rest still wait for an activation.
-  size_t pendingSeen_ = 0, pendingDisabled_ = 0;
+  // What the last look at pending_ left: how many it held, those that waited on their own
+  // `enabled` flag (a field, so they are looked at every frame), and the node activations by
+  // then. While none of that moves, the rest still wait for an activation.
+  size_t pendingSeen_ = 0;
+  std::vector<Component*> pendingDisabled_;
   uint64_t activations_ = 0, activationsSeen_ = ~uint64_t{0};
   std::vector<Component*> updates_, lateUpdates_, guis_;
   std::vector<Node*> doomed_;
