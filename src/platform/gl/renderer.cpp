@@ -73,12 +73,14 @@ struct GLRenderer::Impl {
   void Destroy();
   void Forget();
   void Render(Scene& scene, int width, int height);
+  // Collects the programs of the world's passes and makes its buffers, once (false, and the
+  // renderer is down, when a program did not build).
+  bool BuildWorld();
+  // Collects the programs of the world's passes, every one even when one fails (false then,
+  // with the reason in log).
+  bool CollectWorld(std::string& log);
   // The world's passes into `out`, with what they lay of the GUI's shade; false when its target
   // could not be made.
-  // Collects the programs of the world's passes (false, and the renderer is down, when one did
-  // not build).
-  bool BuildWorld();
-  bool CollectWorld(std::string& log);
   template <class Lap>
   bool DrawWorld(Scene& scene, gl::FrameView& v, GLuint out, bool& shadeLaid, Lap& lap);
 };
