@@ -32,8 +32,9 @@ vec3 S(vec2 uv) { return texture(uScene, uv).rgb; }
 #ifdef FXAA
 // FXAA in its small form: the luma of the pixel and its four neighbours gives the edge's
 // direction, two bilinear taps along it blend the edge (seven taps in all, five of them plain
-// reads, with no branch: a software rasteriser runs both sides of one anyway, and reads a
-// texel for a quarter of what a filtered tap costs it).
+// reads: a software rasteriser reads a texel for a quarter of what a filtered tap costs it).
+// Most of the picture is flat and keeps its own pixel, so the blend is a branch: a software
+// rasteriser runs it only for the groups of pixels where one of them is on an edge.
 vec3 T(ivec2 p, ivec2 d, ivec2 last) { return texelFetch(uScene, clamp(p + d, ivec2(0), last), 0).rgb; }
 vec3 Fxaa(vec2 uv, vec3 m) {
   ivec2 p = ivec2(gl_FragCoord.xy), last = textureSize(uScene, 0) - 1;
@@ -42,6 +43,7 @@ vec3 Fxaa(vec2 uv, vec3 m) {
   float lL = Luma(l), lR = Luma(r), lD = Luma(d), lU = Luma(u), lM = Luma(m);
   float lMin = min(lM, min(min(lL, lR), min(lD, lU)));
   float lMax = max(lM, max(max(lL, lR), max(lD, lU)));
+  if (lMax - lMin < max(0.04, lMax * 0.125)) return m;
   // Across the edge the luma changes most: the blend goes along it.
   vec2 dir = vec2(lU - lD, lL - lR);
   float reduce = max((lL + lR + lD + lU) * (0.25 / 8.0), 1.0 / 128.0);
@@ -51,9 +53,7 @@ vec3 Fxaa(vec2 uv, vec3 m) {
   vec3 b = 0.5 * a + 0.125 * (l + r + d + u);
   // Where the blend leaves the neighbourhood's range the edge was thin: the narrow one.
   float lB = Luma(b);
-  vec3 aa = (lB < lMin || lB > lMax) ? a : b;
-  // Flat areas keep their own pixel.
-  return mix(m, aa, step(max(0.04, lMax * 0.125), lMax - lMin));
+  return (lB < lMin || lB > lMax) ? a : b;
 }
 #endif
 
@@ -66,6 +66,9 @@ vec3 Decode(vec3 e) { return 2.0 * e * e; }
 vec3 Filmic(vec3 x) {
   const float k = 0.75;
   float m = max(x.r, max(x.g, x.b));
+  // Below the knee the colour is its own answer (the night is mostly there), and a group of
+  // pixels that all are skips the rest.
+  if (m <= k && m >= 0.0001) return x;
   float over = max(m - k, 0.0);
   float fm = min(m, k) + (1.0 - k) * over / (over + (1.0 - k));
   return mix(x * (fm / max(m, 0.0001)), vec3(fm), clamp(0.7 * m - 0.77, 0.0, 0.6));
@@ -89,9 +92,12 @@ void main() {
   vec2 q = vPos * uAspect;
   float r2 = min(dot(q, q) * uAspectInv2, 1.0);  // 0 at the centre, 1 in a corner
   c *= 1.0 - 0.22 * clamp(r2 * 1.6 - 0.6, 0.0, 1.0);
-  float edge = clamp(r2 * 1.9 - 0.5, 0.0, 1.0);
-  float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
-  c = mix(c, uTint.rgb, a);
+  // Most frames have no flash: the branch on a uniform is skipped by every pixel at once.
+  if (uFlash > 0.0) {
+    float edge = clamp(r2 * 1.9 - 0.5, 0.0, 1.0);
+    float a = uFlash * clamp(0.18 * (1.0 - uFlashVignette) + 0.12 + uFlashVignette * edge, 0.0, 1.0) * uTint.a;
+    c = mix(c, uTint.rgb, a);
+  }
   // Half a step of noise breaks the bands of the slow gradients.
   c += (fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5) / 255.0;
   oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
