@@ -85,9 +85,10 @@ uniform float uShadowOn;
 uniform float uOpaque;
 out vec4 oColor;
 
-// Each kind of material has a program of its own, with what it does not need left out (a
-// software rasteriser runs both sides of a branch, even one on a uniform); the one without a
-// kind does everything by its uniforms, for the first frames while the others compile.
+// Each kind of material has a program of its own, with what it does not need left out (one
+// software rasteriser runs both sides of a branch, even one on a uniform, where another skips
+// a side that no pixel of a group takes); the one without a kind does everything by its
+// uniforms, for the first frames while the others compile.
 #if defined(KIND_UNLIT)
 #define IS_UNLIT true
 #define HAS_RIM false
