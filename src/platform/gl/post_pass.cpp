@@ -66,8 +66,8 @@ vec3 Decode(vec3 e) { return 2.0 * e * e; }
 vec3 Filmic(vec3 x) {
   const float k = 0.75;
   float m = max(x.r, max(x.g, x.b));
-  // Below the knee the colour is its own answer (the night is mostly there), and a group of
-  // pixels that all are skips the rest.
+  // Below the knee the colour is its own answer (most of the night is there), and a group of
+  // pixels that are all below it skips the rest.
   if (m <= k && m >= 0.0001) return x;
   float over = max(m - k, 0.0);
   float fm = min(m, k) + (1.0 - k) * over / (over + (1.0 - k));
